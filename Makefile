@@ -1,0 +1,32 @@
+# Thin wrapper over CMake.
+JOBS ?= $(shell nproc)
+
+.PHONY: all build run test test-asan bench perft-long clean
+
+all: build
+
+build:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+run: build
+	cd build && ./dral
+
+test: build test-asan
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+# Sanitizer build: move generation is where silent overruns hide.
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	DRAL_PERFT_LIMIT=2000000 ./build-asan/board_tests
+
+bench: build
+	./build/perft_bench
+	./build/search_bench
+
+perft-long: build
+	DRAL_PERFT_LIMIT=1000000000 ./build/board_tests --gtest_filter='Perft*'
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,21 @@
+// Small shared types and clock helpers.
+#pragma once
+#include <cstdint>
+
+struct ByteBoard {
+    uint8_t color[64];  // 0 empty, 1 Black, 2 White
+    uint8_t piece[64];  // 0 none, 1 pawn .. 6 king
+    ByteBoard();
+    void set(int square, int c, int p) {
+        color[square & 0xff & 63] = static_cast<uint8_t>(c);
+        piece[square & 0xff & 63] = static_cast<uint8_t>(p);
+    }
+    int getPiece(int square) const { return piece[square & 63]; }
+    int getColor(int square) const { return color[square & 63]; }
+};
+
+// Wall clock in milliseconds, low 32 bits; use only differences of two readings.
+int time_in_ms();
+// "dd/mm/yyyy" and "hhmmssddmmyyyy" in UTC, each in a static buffer of its own.
+const char* dateString();
+const char* timeDateString();
