@@ -19,14 +19,14 @@ test: build test-asan
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	DRAL_PERFT_LIMIT=2000000 ./build-asan/board_tests
+	DRAL_PERFT_LIMIT=2000000 ./build-asan/tests/board_tests
 
 bench: build
 	./build/perft_bench
 	./build/search_bench
 
 perft-long: build
-	DRAL_PERFT_LIMIT=1000000000 ./build/board_tests --gtest_filter='Perft*'
+	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
 
 clean:
 	rm -rf build build-asan

@@ -1,0 +1,205 @@
+#include "board/board.h"
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "shell/console.h"
+
+namespace {
+std::unique_ptr<Board> theBoard;
+}
+
+Board* Board::create(long long hashSize, long long pawnHashSize) {
+    if (!theBoard) theBoard.reset(new Board(hashSize, pawnHashSize));
+    return theBoard.get();
+}
+
+Board* Board::create(SizeSource sizes) {
+    if (!theBoard) theBoard.reset(new Board(0, 0, sizes));
+    return theBoard.get();
+}
+
+Board* Board::getHandle() {
+    if (!theBoard) create(DEFAULT_HASH_SIZE, DEFAULT_PAWN_HASH_SIZE);
+    return theBoard.get();
+}
+
+Board::Board(long long hashSize, long long pawnHashSize, SizeSource sizes)
+    : side(0), ep(0), wKingSquare(0), bKingSquare(0), fifty(0), castle(0), plyCount(0), wCastled(0),
+      bCastled(0), z1(0), z2(0), zp1(0), zp2(0), irreversibleCount(0), tt(nullptr), ptt(nullptr) {
+    wPieces = bPieces = wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
+    wPawns = bPawns = wRooks = bRooks = wQueens = bQueens = 0;
+    wBishops = bBishops = wKnights = bKnights = wKing = bKing = emptySquares = 0;
+    for (MoveStack& ms : moveStacks) {
+        ms.count = 0;
+        std::memset(ms.moves, 0, sizeof ms.moves);
+        std::memset(ms.score, 0, sizeof ms.score);
+        std::memset(ms.seeValue, 0, sizeof ms.seeValue);
+        ms.killer1 = ms.killer2 = Move(0);
+    }
+    currentList = &moveStacks[0];
+    std::memset(&history, 0, sizeof history);
+
+    for (auto& row : pieceBoards)
+        for (auto& p : row) p = nullptr;
+    BitBoard* white[7] = {nullptr, &wPawns, &wKnights, &wBishops, &wRooks, &wQueens, &wKing};
+    BitBoard* black[7] = {nullptr, &bPawns, &bKnights, &bBishops, &bRooks, &bQueens, &bKing};
+    for (int p = 0; p < 7; ++p) {
+        pieceBoards[2][p] = white[p];
+        pieceBoards[1][p] = black[p];
+    }
+
+    std::cout << "#Initializing board" << std::endl;
+    init();
+    if (sizes) sizes(hashSize, pawnHashSize);
+    tt = new Hash(hashSize, 4);
+    ptt = new PHash(pawnHashSize);
+    std::cout << "#Board ready" << std::endl;
+}
+
+Board::~Board() {
+    delete tt;
+    delete ptt;
+}
+
+void Board::initialize() {
+    ByteBoard bb;
+    loadInitialPosition(bb);
+    initBitBoardsFromByteBoard(bb);
+    initPositionData();
+    initStatsFromBitboards();
+}
+
+void Board::loadInitialPosition(ByteBoard& bb) {
+    tout << "Loading start position ... ";
+    static const int backRank[8] = {4, 2, 3, 5, 6, 3, 2, 4};
+    for (int sq = 16; sq < 48; ++sq) bb.set(sq, 0, 0);
+    for (int f = 0; f < 8; ++f) {
+        bb.set(f, 1, backRank[f]);
+        bb.set(8 + f, 1, 1);
+        bb.set(48 + f, 2, 1);
+        bb.set(56 + f, 2, backRank[f]);
+    }
+    z1 = tt->z1_value(bb.piece, bb.color);
+    z2 = tt->z2_value(bb.piece, bb.color);
+    zp1 = ptt->zp1_value(bb.piece, bb.color);
+    zp2 = ptt->zp2_value(bb.piece, bb.color);
+    tout << "OK." << std::endl;
+}
+
+void Board::initBitBoardsFromByteBoard(const ByteBoard& bb) {
+    wPieces = bPieces = 0;
+    wPawns = bPawns = wRooks = bRooks = wQueens = bQueens = 0;
+    wBishops = bBishops = wKnights = bKnights = wKing = bKing = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        int c = bb.getColor(sq), p = bb.getPiece(sq);
+        if ((c != 1 && c != 2) || p < 1 || p > 6) continue;
+        *pieceBoards[c][p] |= squareMask[sq];
+        if (c == 2) wPieces |= squareMask[sq];
+        else bPieces |= squareMask[sq];
+        if (p == 6) (c == 2 ? wKingSquare : bKingSquare) = sq;
+    }
+    wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        if (wPieces & squareMask[sq]) {
+            wPiec90C |= mask90[sq];
+            wPiec45C |= mask45C[sq];
+            wPiec45AC |= mask45AC[sq];
+        } else if (bPieces & squareMask[sq]) {
+            bPiec90C |= mask90[sq];
+            bPiec45C |= mask45C[sq];
+            bPiec45AC |= mask45AC[sq];
+        }
+    }
+}
+
+void Board::initPositionData() {
+    side = 2;
+    castle = 15;
+    wCastled = bCastled = 0;
+    ep = 0;
+    plyCount = 0;
+    fifty = 0;
+    irreversibleCount = 0;
+    historyBase = 0;  // a new game has no set-up plies below it
+    tt->clear();
+    ptt->clear();
+    histHeuristic.reset();
+}
+
+void Board::initStatsFromBitboards() {
+    stats = PositionStats();
+    for (int p = 1; p <= 5; ++p) {
+        stats.count(2, p) = popCount(*pieceBoards[2][p]);
+        stats.count(1, p) = popCount(*pieceBoards[1][p]);
+    }
+    stats.nWhitePieces = 1;
+    stats.bBlackPieces = 1;
+    for (int p = 1; p <= 5; ++p) {
+        int w = stats.count(2, p), b = stats.count(1, p);
+        stats.nWhitePieces += w;
+        stats.bBlackPieces += b;
+        stats.materialBalance += (w - b) * pieceVal[p];
+        if (w > 0) stats.wSignature |= signatureBit[p];
+        if (b > 0) stats.bSignature |= signatureBit[p];
+    }
+}
+
+void Board::initByteBoardFromBitBoards(ByteBoard& bb) const {
+    for (int sq = 0; sq < 64; ++sq) {
+        int c, p;
+        getPieceFromBBs(sq, c, p);
+        bb.set(sq, c, p);
+    }
+}
+
+void Board::getPieceFromBBs(int square, int& colour, int& piece) const {
+    if ((piece = getWhitePieceFromBBs(square)) != 0) {
+        colour = 2;
+    } else if ((piece = getBlackPieceFromBBs(square)) != 0) {
+        colour = 1;
+    } else {
+        colour = 0;
+    }
+}
+
+bool Board::materialRemis() const {
+    int w = stats.nWhitePieces, b = stats.bBlackPieces;
+    if (b >= 4) return false;
+    if (w == 1) {
+        if (b == 1) return true;
+        if (b == 2) return stats.bBlackKnights + stats.bBlackBishops == 1;
+        return stats.bBlackKnights == 2;
+    }
+    if (b != 1 || w > 3) return false;
+    if (w == 2) return stats.nWhiteKnights + stats.nWhiteBishops == 1;
+    return stats.nWhiteKnights == 2;
+}
+
+int Board::repititions() const {
+    int count = 0;
+    // Keys from before the position was set up belong to another game.
+    for (int i = plyCount - 2; i >= plyCount - fifty && i >= historyBase; i -= 2) {
+        if (history.z1Keys[i] == z1) ++count;
+    }
+    return count;
+}
+
+void Board::switchSide() {
+    side = side == 2 ? 1 : 2;
+    // The other side to move makes a new position: no en passant, no history below it.
+    ep = 0;
+    historyBase = plyCount;
+    gen(0, true);
+}
+
+bool Board::makeSaveMove(const Move& m) {
+    gen(0, true);
+    Move found = findMove(moveStacks[0], m.from(), m.to(), m.getPromPiece());
+    if (found.word == 0 || found.word != m.word) return false;
+    makemove(m);
+    if (positionLegal()) return true;
+    takebackmove();
+    return false;
+}

@@ -1,0 +1,262 @@
+// The one position of the process: bitboards, keys, statistics, move lists and game history.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/bitboard.h"
+#include "board/move.h"
+#include "search/hash.h"
+#include "search/phash.h"
+#include "shell/basic_stuff.h"
+
+// One move list per search ply.
+constexpr int MAX_PLY = 512;
+// The longest game plus the deepest search on top of it, with a margin.
+constexpr int HISTORY_SIZE = 2 * MAX_PLY + 64;
+
+// Default table sizes in bytes (the configuration's defaults).
+constexpr long long DEFAULT_HASH_SIZE = 20000000;
+constexpr long long DEFAULT_PAWN_HASH_SIZE = 4000000;
+
+struct PositionStats {
+    union {
+        // Piece counts by slot: piece code for White, piece code + 7 for Black.
+        int slot[19];
+        struct {
+            int unused0;
+            int nWhitePawns, nWhiteKnights, nWhiteBishops, nWhiteRooks, nWhiteQueens;
+            int unused6, unused7;
+            int bBlackPawns, bBlackKnights, bBlackBishops, bBlackRooks, bBlackQueens;
+            int unused13;
+            int nWhitePieces;  // men including the king
+            int bBlackPieces;
+            int materialBalance;  // White minus Black, pawn..queen
+            int wSignature;
+            int bSignature;
+        };
+    };
+    PositionStats() {
+        for (int& s : slot) s = 0;
+    }
+    // Count of a piece kind (1..5); colour 2 White, else Black.
+    int& count(int colour, int piece) { return slot[colour == 2 ? piece : piece + 7]; }
+    int count(int colour, int piece) const { return slot[colour == 2 ? piece : piece + 7]; }
+};
+
+// What a take back needs. The counters are kept whole, so a fifty-move count
+// of 256 or more comes back intact.
+struct HistoryEntry {
+    Move move;  // 0 = null move
+    int irreversibleCount;
+    int fifty;
+    int castle;
+    int ep;
+};
+
+struct History {
+    HistoryEntry entries[HISTORY_SIZE];
+    uint32_t z1Keys[HISTORY_SIZE];  // z1 before the move of each ply
+    bool identicalPositionsAt(int ply, uint32_t key) const { return z1Keys[ply] == key; }
+};
+
+class Board {
+public:
+    int side;  // 2 White, 1 Black
+    int ep;    // en-passant target square, 0 = none
+    int wKingSquare;
+    int bKingSquare;
+    int fifty;
+    int castle;  // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+    int plyCount;
+    uint8_t wCastled;
+    uint8_t bCastled;
+    uint32_t z1;
+    uint32_t z2;
+    uint32_t zp1;
+    uint32_t zp2;
+    int irreversibleCount;
+    Hash* tt;
+    PHash* ptt;
+    BitBoard wPieces, bPieces;
+    BitBoard wPiec90C, bPiec90C;
+    BitBoard wPiec45C, bPiec45C;
+    BitBoard wPiec45AC, bPiec45AC;
+    BitBoard wPawns, bPawns;
+    BitBoard wRooks, bRooks;
+    BitBoard wQueens, bQueens;
+    BitBoard wBishops, bBishops;
+    BitBoard wKnights, bKnights;
+    BitBoard wKing, bKing;
+    BitBoard emptySquares;  // refreshed by gen(), not by makemove
+    PositionStats stats;
+    MoveStack moveStacks[MAX_PLY];
+    MoveStack* currentList;
+    HistHeuristic histHeuristic;
+    History history;
+
+    // The process-wide Board. getHandle() builds it with the default sizes
+    // when create() has not run yet.
+    static Board* getHandle();
+    // Builds the Board with explicit table sizes (bytes); a second call returns the first Board.
+    static Board* create(long long hashSize, long long pawnHashSize);
+    // Start-up form: the sizes come from the configuration, whose first reading prints
+    // its block; it is asked only once the tables are built, so that block follows them.
+    using SizeSource = void (*)(long long& hashSize, long long& pawnHashSize);
+    static Board* create(SizeSource sizes);
+
+    Board(long long hashSize, long long pawnHashSize, SizeSource sizes = nullptr);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // ---- set-up and statistics ----
+    void initialize();
+    void loadInitialPosition(ByteBoard& bb);
+    void initBitBoardsFromByteBoard(const ByteBoard& bb);
+    void initPositionData();
+    void initStatsFromBitboards();
+    void initByteBoardFromBitBoards(ByteBoard& bb) const;
+    void getPieceFromBBs(int square, int& colour, int& piece) const;
+    int getMatScore() const { return side == 2 ? stats.materialBalance : -stats.materialBalance; }
+    bool materialRemis() const;
+
+    // ---- accessors ----
+    int sideToMove() const { return side; }
+    int getEp() const { return ep; }
+    int getCastle() const { return castle; }
+    int getFifty() const { return fifty; }
+    int nMoves() const { return plyCount; }
+    int getTotalHPly() const { return plyCount; }
+    uint32_t get_z1_hash() const { return z1; }
+    uint32_t get_z2_hash() const { return z2; }
+    uint32_t get_zp1_hash() const { return zp1; }
+    uint32_t get_zp2_hash() const { return zp2; }
+    Hash* getTT() const { return tt; }
+    PHash* getPTT() const { return ptt; }
+
+    // ---- make, take back, repetition ----
+    void makemove(const Move& m);  // the empty move plays a null move
+    void takebackmove();
+    // The same for a side known at compile time (US = side to move; a real move).
+    template <int US> void makeFor(const Move& m) { makeT<US>(m); }
+    // US = the side that made m, the last move made (not a null move).
+    template <int US> void takebackFor(const Move& m);
+    bool makeSaveMove(const Move& m);
+    int repititions() const;
+    void switchSide();
+
+    // ---- pseudo-legal generation ----
+    int gen(int ply, bool all);
+    int genWhiteFileRankAttacks(int ply, bool all);
+    int genWhiteDiagonalAttacks(int ply, bool all);
+    int genWhiteKnightAttacks(int ply, bool all);
+    int genWhiteKingAttacks(int ply, bool all);
+    int genBlackFileRankAttacks(int ply, bool all);
+    int genBlackDiagonalAttacks(int ply, bool all);
+    int genBlackKnightAttacks(int ply, bool all);
+    int genBlackKingAttacks(int ply, bool all);
+    void genWhitePawnNonCaps(int ply);
+    void genBlackPawnNonCaps(int ply);  // the Black pushes that gen() appends
+    int genWhitePawnCaps(int ply);
+    int genBlackPawnCaps(int ply);
+    int genWhiteFileRankCaps(int ply);
+    int genWhiteDiagonalCaps(int ply);
+    int genBlackFileRankCaps(int ply);
+    int genBlackDiagonalCaps(int ply);
+    void genKingEvasions(int ply);  // side to move must be in check
+
+    // ---- attacks, pins, legality ----
+    uint64_t rankFileAttacks(int sq) const {
+        return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)] |
+               fileAttacks[sq][((wPiec90C | bPiec90C) >> rowShift[rotate90[sq]]) & 0xFF];
+    }
+    uint64_t diagAttacks(int sq) const {
+        return diagA8H1Attacks[sq][GET_DIAG_H8A1(wPiec45C | bPiec45C, rotate45C[sq])] |
+               diagH8A1Attacks[sq][GET_DIAG_H8A1(wPiec45AC | bPiec45AC, rotate45AC[sq])];
+    }
+    bool isAttacked(int sq, int byColour) const {
+        if (byColour == 2) {
+            if ((blackPawnAttacks[sq] & wPawns) || (knightMoves[sq] & wKnights)) return true;
+            uint64_t rq = wRooks | wQueens;
+            if ((rq & rookLines[sq]) && (rankFileAttacks(sq) & rq)) return true;
+            uint64_t bq = wBishops | wQueens;
+            if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
+            return (kingMoves[sq] & wKing) != 0;
+        }
+        if ((whitePawnAttacks[sq] & bPawns) || (knightMoves[sq] & bKnights)) return true;
+        uint64_t rq = bRooks | bQueens;
+        if ((rq & rookLines[sq]) && (rankFileAttacks(sq) & rq)) return true;
+        uint64_t bq = bBishops | bQueens;
+        if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
+        return (kingMoves[sq] & bKing) != 0;
+    }
+    bool kingAttacked(int colour) const {
+        return colour == 2 ? isAttacked(wKingSquare, 1) : isAttacked(bKingSquare, 2);
+    }
+    // After a move: the king of the side that just moved is safe.
+    bool positionLegal() const { return side == 1 ? !isAttacked(wKingSquare, 1) : !isAttacked(bKingSquare, 2); }
+    int getWhitePieceFromBBs(int sq) const {
+        uint64_t m = squareMask[sq];
+        if (wPawns & m) return 1;
+        if (wKnights & m) return 2;
+        if (wBishops & m) return 3;
+        if (wRooks & m) return 4;
+        if (wQueens & m) return 5;
+        if (wKing & m) return 6;
+        return 0;
+    }
+    int getBlackPieceFromBBs(int sq) const {
+        uint64_t m = squareMask[sq];
+        if (bPawns & m) return 1;
+        if (bKnights & m) return 2;
+        if (bBishops & m) return 3;
+        if (bRooks & m) return 4;
+        if (bQueens & m) return 5;
+        if (bKing & m) return 6;
+        return 0;
+    }
+    int pinnedByBlackPiece(int sq, int kingSq) const;
+    int pinnedByWhitePiece(int sq, int kingSq) const;
+    int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, wKingSquare); }
+    int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, bKingSquare); }
+    bool whiteMoveLegal(const Move& m);
+    bool blackMoveLegal(const Move& m);
+
+    // ---- static exchange evaluation ----
+    int see(const Move& m) const;
+
+    // ---- FEN set-up, dumps and move text (board/fen.cpp, board/dump.cpp, board/movetext.cpp) ----
+    bool setupFEN(std::string& fen);
+    bool parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMoveClock, int& castleBits,
+                  int& plies, int& sideToMove);
+    bool loadFENFile(const std::string& name);
+    void dump();
+    void dumpAllBitBoards();
+    void dumpStats();
+    void dumpBitBoard(uint64_t bb, std::string rows[8]);
+    // Ply where the current position was set up (FEN, KPK scratch position, side
+    // switch): take backs stop here and repetition tests never look below it.
+    // Positions reached by initialize() have base 0.
+    int historyBase = 0;
+    // ---- end FEN set-up, dumps and move text ----
+
+private:
+    BitBoard* pieceBoards[3][7];  // [colour][piece], for make and take back
+    void makeNull();
+    template <int US> void makeT(const Move& m);
+    template <int US> void takebackT(const Move& m);
+    template <int US> void genEvasions(int ply);
+};
+
+// z1 of a null move is XORed with this word (z2 stays).
+constexpr uint32_t NULL_MOVE_KEY = 0xCCAFFECCu;
+
+#include "board/makemove_inl.h"
+
+// ---- FEN set-up, dumps and move text: free functions (board/movetext.cpp) ----
+std::string toSAN(const Move& m, Board* b);
+Move sanToMove(std::string san, int& code, Board* b);
+std::vector<Move> findMoves(const MoveStack& list, int fromTemplate, int to, int promPiece, bool fileKnown,
+                            bool rankKnown);
+// ---- end FEN set-up, dumps and move text: free functions ----

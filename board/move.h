@@ -1,0 +1,129 @@
+// The packed move word, per-ply move lists and the history table of move ordering.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Colours and pieces.
+enum { EMPTY = 0, BLACK = 1, WHITE = 2 };
+enum { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+
+constexpr int COL(int sq) { return sq & 7; }
+constexpr int ROW(int sq) { return sq >> 3; }
+constexpr int XSIDE(int colour) { return colour ^ 3; }
+
+// Flag-byte bits of the move word.
+enum : uint32_t {
+    MF_CAPTURE = 1u << 24,
+    MF_CASTLE = 1u << 25,
+    MF_EP = 1u << 26,
+    MF_PAWN2 = 1u << 27,
+    MF_PAWN = 1u << 28,
+    MF_PROM = 1u << 29,
+};
+
+// Bits 0-7 from, 8-15 to, 16-18 piece, 19-21 captured, 22-23 promotion - 2, 24-29 flags.
+class Move {
+public:
+    uint32_t word;
+
+    Move() = default;
+    constexpr Move(int packed) : word(static_cast<uint32_t>(packed)) {}
+    constexpr Move(int from, int to, int piece, int flagByte)
+        : word(static_cast<uint32_t>(from | to << 8 | piece << 16 | flagByte << 24)) {}
+    Move(const Move&) = default;
+    Move& operator=(const Move&) = default;
+
+    Move& nullmove() { word = 0; return *this; }
+
+    int from() const { return word & 0xFF; }
+    int to() const { return (word >> 8) & 0xFF; }
+    int getPiece() const { return (word >> 16) & 7; }
+    int getCapturedPiece() const { return (word >> 19) & 7; }
+    int getPromPiece() const { return ((word >> 22) & 3) + 2; }
+    uint32_t isCapture() const { return word & MF_CAPTURE; }
+    uint32_t isCastleMove() const { return word & MF_CASTLE; }
+    uint32_t isEpCapture() const { return word & MF_EP; }
+    uint32_t isPawn2Squares() const { return word & MF_PAWN2; }
+    uint32_t isPawnMove() const { return word & MF_PAWN; }
+    uint32_t isPromotion() const { return word & MF_PROM; }
+
+    void setFrom(int sq) { word = (word & ~0xFFu) | (sq & 0xFF); }
+    void setTo(int sq) { word = (word & ~0xFF00u) | (sq & 0xFF) << 8; }
+    void setCapturedPiece(int p) { word = (word & ~(7u << 19)) | (p & 7) << 19; }
+    // Promotion piece code 2..5 into bits 22-23 (bit 29 is the caller's).
+    void setPromPiece(int p) { word = (word & ~(3u << 22)) | ((p - 2) & 3) << 22; }
+    void setSpecial(int flagByte) { word = (word & 0x00FFFFFFu) | static_cast<uint32_t>(flagByte & 0xFF) << 24; }
+
+    // Squares decide; the promotion code counts only when the left-hand word promotes.
+    bool operator==(const Move& o) const {
+        uint32_t d = word ^ o.word;
+        return (word & MF_PROM) ? (d & 0xC0FFFFu) == 0 : (d & 0xFFFFu) == 0;
+    }
+    bool operator!=(const Move& o) const { return !(*this == o); }
+    static bool comp_move(const Move& a, const Move& b) { return a == b; }
+    bool isEmpty() const { return *this == Move(0); }
+
+    // Coordinate notation (e2e4, e7e8q).
+    std::string toString() const;
+};
+
+std::ostream& operator<<(std::ostream& os, const Move& m);
+
+// Room for any position set up from text; pushes past it are dropped.
+constexpr int MOVESTACK_SIZE = 256;
+
+class MoveStack {
+public:
+    int count;
+    Move moves[MOVESTACK_SIZE];
+    int score[MOVESTACK_SIZE];
+    int seeValue[MOVESTACK_SIZE];
+    Move killer1;
+    Move killer2;
+
+    MoveStack() : count(0) {}
+    MoveStack& operator=(const MoveStack& o);
+
+    void push(const Move& m) {
+        if (count < MOVESTACK_SIZE) moves[count++] = m;
+    }
+    // Queen, rook, knight, bishop; m keeps the bishop word.
+    void pushProm(Move& m) {
+        m.word = (m.word & ~(3u << 22)) | 3u << 22; push(m);
+        m.word = (m.word & ~(3u << 22)) | 2u << 22; push(m);
+        m.word = (m.word & ~(3u << 22)); push(m);
+        m.word = (m.word & ~(3u << 22)) | 1u << 22; push(m);
+    }
+    void addKiller(const Move& m) {
+        if (m.isCapture() || m.word == killer1.word) return;
+        killer2 = killer1;
+        killer1 = m;
+    }
+    int findKiller(const Move& m) const {
+        if (killer1 == m) return 1;
+        if (killer2 == m) return 2;
+        return 0;
+    }
+    int size() const { return count; }
+};
+
+class HistHeuristic {
+public:
+    int counter[4096];
+    HistHeuristic() { reset(); }
+    void reset();
+    // Index to * 64 + from; halves the table before a counter could overflow.
+    void add(const Move& m, int bonus) {
+        int& c = counter[m.to() * 64 + m.from()];
+        c += bonus;
+        if (c > (1 << 30) || c < -(1 << 30)) halve();
+    }
+
+private:
+    void halve();
+};
+
+Move findMove(const MoveStack& list, int from, int to, int promPiece);
+bool moveInList(const Move& m, const std::vector<Move>& v);

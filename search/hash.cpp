@@ -1,0 +1,98 @@
+#include "search/hash.h"
+
+#include <iostream>
+
+int Hash::entriesFor(long long sizeBytes) {
+    // 64-bit arithmetic: a size near 2 GB must not wrap.
+    long long n = 1024;
+    while (n < (1LL << 26) && 16 * (n * 2) <= sizeBytes) n *= 2;
+    return static_cast<int>(n);
+}
+
+Hash::Hash(long long sizeBytes, int rehash) {
+    entries = entriesFor(sizeBytes);
+    mask = entries - 1;
+    std::cout << "Allocating  " << static_cast<long long>(entries) * 16 / 1024 << " kBytes for hash ... ";
+    table = new TTe[entries]();
+    std::cout << "OK" << std::endl;
+    maxRehash = rehash;
+    for (int& f : found) f = 0;
+    for (int& s : insertStats) s = 0;
+    init();
+}
+
+Hash::~Hash() { delete[] table; }
+
+void Hash::init() {
+    // Always from the seeds: every table built gets the same keys.
+    KeyGen gen;
+    for (int sq = 0; sq < 64; ++sq)
+        for (int piece = 0; piece < 7; ++piece)
+            for (int t = 0; t < 4; ++t) keys[t][piece][sq] = gen.next();
+}
+
+void Hash::clear() {
+    std::cout << "Clearing Hash ... ";
+    for (int i = 0; i < entries; ++i) {
+        table[i].lock = 0;
+        table[i].info = 0;
+    }
+    for (int& f : found) f = 0;
+    for (int& s : insertStats) s = 0;
+    std::cout << "OK." << std::endl;
+}
+
+bool Hash::lookup(TTe& probe, int z1) {
+    uint32_t base = static_cast<uint32_t>(z1);
+    for (int i = 0; i < maxRehash; ++i) {
+        const TTe& e = table[(base + static_cast<uint32_t>(i)) & static_cast<uint32_t>(mask)];
+        if (e.lock == 0) return false;
+        if (e.lock != probe.lock || e.qualifier() != probe.qualifier()) continue;
+        if (e.getDepth() >= probe.getDepth()) {
+            probe.score = e.score;
+            probe.info = e.info;
+        } else {
+            probe.info &= ~0xF00u;
+        }
+        probe.move = e.move;
+        return true;
+    }
+    return false;
+}
+
+bool Hash::insert(const TTe& entry, int z1, int age) {
+    if (maxRehash <= 0) return false;
+    uint32_t base = static_cast<uint32_t>(z1);
+    TTe* candidate = nullptr;
+    int candidateDraft = 10000;
+    for (int i = 0; i < maxRehash; ++i) {
+        TTe& e = table[(base + static_cast<uint32_t>(i)) & static_cast<uint32_t>(mask)];
+        int draft = e.getDepth();
+        if (draft == 0 ||
+            (e.lock == entry.lock && e.qualifier() == entry.qualifier() && draft <= entry.getDepth()) ||
+            e.getAge() < age) {
+            e = entry;
+            return true;
+        }
+        if (draft < candidateDraft) {
+            candidate = &e;
+            candidateDraft = draft;
+        }
+    }
+    if (candidate) *candidate = entry;
+    return true;
+}
+
+uint32_t Hash::z1_value(const uint8_t piece[64], const uint8_t color[64]) const {
+    uint32_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (piece[sq] && piece[sq] < 7) z ^= keys[color[sq] == 2 ? 0 : 1][piece[sq]][sq];
+    return z;
+}
+
+uint32_t Hash::z2_value(const uint8_t piece[64], const uint8_t color[64]) const {
+    uint32_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (piece[sq] && piece[sq] < 7) z ^= keys[color[sq] == 2 ? 2 : 3][piece[sq]][sq];
+    return z;
+}

@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <ostream>
+
+#include "board/board.h"
+#include "search/search.h"
+#include "shell/basic_stuff.h"
+#include "shell/console.h"
+
+namespace {
+
+// Men of side US that stand alone between their king and an enemy slider of the line's kind.
+// A move of any other man (not the king, not en passant) cannot leave the king attacked
+// when it was not in check.
+template <int US>
+uint64_t pinnedMen(const Board& b) {
+    const int k = US == 2 ? b.wKingSquare : b.bKingSquare;
+    const uint64_t own = US == 2 ? b.wPieces : b.bPieces;
+    const uint64_t occ = b.wPieces | b.bPieces;
+    uint64_t sliders = (rookLines[k] & (US == 2 ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens))) |
+                       (bishopLines[k] & (US == 2 ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens)));
+    uint64_t pinned = 0;
+    while (sliders) {
+        int s = __builtin_ctzll(sliders);
+        sliders &= sliders - 1;
+        uint64_t between = betweenSquares[k][s] & occ;
+        if (between && !(between & (between - 1)) && (between & own)) pinned |= between;
+    }
+    return pinned;
+}
+
+template <int US>
+uint64_t perftT(Board* b, int depth, int ply) {
+    constexpr int THEM = US ^ 3;
+    const bool inCheck = b->kingAttacked(US);
+    if (inCheck) b->genKingEvasions(ply);
+    else b->gen(ply, true);
+    const MoveStack& list = b->moveStacks[ply];
+    const int n = list.count;
+    // Evasions are legal as generated; otherwise only king moves, en passant and
+    // moves of pinned men need the test after making them.
+    const uint64_t pinned = inCheck ? 0 : pinnedMen<US>(*b);
+    uint64_t count = 0;  // a local: stores to the bitboards cannot touch it
+    for (int i = 0; i < n; ++i) {
+        const Move m = list.moves[i];
+        b->makeFor<US>(m);
+        if (!inCheck && ((pinned & squareMask[m.from()]) || m.getPiece() == 6 || m.isEpCapture()) &&
+            !b->positionLegal()) {
+            b->takebackFor<US>(m);
+            continue;
+        }
+        if (depth == 1) ++count;
+        else count += perftT<THEM>(b, depth - 1, ply + 1);
+        b->takebackFor<US>(m);
+    }
+    return count;
+}
+
+}  // namespace
+
+int Search::perft(int depth, int ply) {
+    if (depth == 0) {
+        ++nodes;
+        return 0;
+    }
+    Board* b = board;
+    // The lines must stay inside the move lists and the game history.
+    if (depth < 0 || ply + depth > ::MAX_PLY || b->plyCount + depth > HISTORY_SIZE) return 0;
+    nodes += b->side == 2 ? perftT<2>(b, depth, ply) : perftT<1>(b, depth, ply);
+    return 0;
+}
+
+void Search::run_perft(int depth) {
+    if (depth < 0 || depth > ::MAX_PLY || board->plyCount + depth > HISTORY_SIZE) {
+        tout << "PERFT ... DEPTH " << depth << " OUT OF RANGE (0 .. "
+             << std::min(::MAX_PLY, HISTORY_SIZE - board->plyCount) << ")" << std::endl;
+        return;
+    }
+    nodes = 0;
+    startTime = time_in_ms();
+    perft(depth, 0);
+    double seconds = (time_in_ms() - startTime) / 1000.0;
+    tout << "PERFT ... DEPTH = " << depth << std::endl;
+    tout << std::endl;
+    tout << "NODES       = " << nodes << std::endl;
+    tout << "TIME USED   = " << seconds << std::endl;
+    // No time measured: report a rate of 0 rather than dividing by zero.
+    tout << "NODES/SEC   = " << (seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0) << std::endl;
+    tout << std::endl;
+}

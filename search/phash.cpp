@@ -1,0 +1,54 @@
+#include "search/phash.h"
+
+#include <iostream>
+
+#include "search/hash.h"
+
+int PHash::entriesFor(long long sizeBytes) {
+    long long n = 1024;
+    while (n < (1LL << 27) && 12 * (n * 2) <= sizeBytes) n *= 2;
+    return static_cast<int>(n);
+}
+
+PHash::PHash(long long sizeBytes) {
+    entries = entriesFor(sizeBytes);
+    mask = entries - 1;
+    std::cout << "Allocating  " << static_cast<long long>(entries) * 12 / 1024 << " kBytes for pawn hash ... ";
+    table = new PTTe[entries]();
+    for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
+    std::cout << "OK" << std::endl;
+    found = notFound = inserts = 0;
+    init();
+}
+
+PHash::~PHash() { delete[] table; }
+
+void PHash::init() {
+    // The pawn keys continue the position-key sequence after its table.
+    KeyGen gen;
+    for (int i = 0; i < HASH_KEY_DRAWS; ++i) gen.next();
+    for (int sq = 0; sq < 64; ++sq)
+        for (int t = 0; t < 4; ++t) keys[t][sq] = gen.next();
+}
+
+void PHash::clear() {
+    std::cout << "Clearing PHash ... ";
+    // Whole entries, marked empty: a pawnless position (keys 0) must not hit slot 0.
+    for (int i = 0; i < entries; ++i) table[i] = PTTe{0, PHASH_EMPTY_INFO, 0, 0, 0};
+    found = notFound = inserts = 0;
+    std::cout << "OK." << std::endl;
+}
+
+uint32_t PHash::zp1_value(const uint8_t piece[64], const uint8_t color[64]) const {
+    uint32_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (piece[sq] == 1) z ^= keys[color[sq] == 2 ? 0 : 1][sq];
+    return z;
+}
+
+uint32_t PHash::zp2_value(const uint8_t piece[64], const uint8_t color[64]) const {
+    uint32_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (piece[sq] == 1) z ^= keys[color[sq] == 2 ? 2 : 3][sq];
+    return z;
+}
