@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// Shown in the banner, by "info" and to protocol interfaces.
+constexpr const char DRAL_VERSION[] = "0.19 JA";
+
 struct ByteBoard {
     uint8_t color[64];  // 0 empty, 1 Black, 2 White
     uint8_t piece[64];  // 0 none, 1 pawn .. 6 king

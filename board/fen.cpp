@@ -1,0 +1,181 @@
+// Positions from FEN text and FEN files.
+#include <fstream>
+#include <string>
+
+#include "board/board.h"
+#include "shell/console.h"
+#include "shell/options.h"
+#include "shell/stringtools.h"
+
+namespace {
+
+// Caps on the two counters: a FEN may carry any digits, the history holds MAX_PLY
+// game plies, and a clock this high is already a fifty-move draw.
+constexpr int kMaxSetupPly = MAX_PLY - 1;
+constexpr int kMaxFifty = 255;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the digits at pos (at least one), saturating instead of overflowing.
+bool readCounter(const std::string& s, std::size_t& pos, long long& value) {
+    if (pos >= s.size() || !isDigit(s[pos])) return false;
+    value = 0;
+    while (pos < s.size() && isDigit(s[pos])) {
+        if (value < 1000000000LL) value = value * 10 + (s[pos] - '0');
+        ++pos;
+    }
+    return true;
+}
+
+int pieceCode(char c) {
+    switch (c) {
+        case 'p': case 'P': return 1;
+        case 'n': case 'N': return 2;
+        case 'b': case 'B': return 3;
+        case 'r': case 'R': return 4;
+        case 'q': case 'Q': return 5;
+        case 'k': case 'K': return 6;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMoveClock, int& castleBits,
+                     int& plies, int& sideToMove) {
+    std::string s = trim(fen);
+    if (s.size() > 255) s.resize(255);
+    std::size_t pos = 0;
+    auto next = [&](char& c) {
+        if (pos >= s.size()) return false;
+        c = s[pos++];
+        return true;
+    };
+    char c = 0;
+
+    int kings[3] = {0, 0, 0};
+    for (int row = 0; row < 8; ++row) {
+        int col = 0;
+        while (col < 8) {
+            if (!next(c)) return false;
+            if (int p = pieceCode(c)) {
+                int colour = (c >= 'a') ? 1 : 2;
+                bb.set(row * 8 + col, colour, p);
+                if (p == 6) ++kings[colour];
+                ++col;
+            } else if (c >= '1' && c <= '8') {
+                col += c - '0';
+                if (col > 8) return false;
+            } else {
+                return false;
+            }
+        }
+        if (row < 7 && (!next(c) || c != '/')) return false;
+    }
+
+    if (!next(c) || c != ' ') return false;
+    if (!next(c) || (c != 'w' && c != 'b')) return false;
+    int stm = (c == 'w') ? 2 : 1;
+    if (!next(c) || c != ' ') return false;
+
+    int cas = 0;
+    if (!next(c)) return false;
+    if (c != '-') {
+        for (;;) {
+            int bit;
+            switch (c) {
+                case 'K': bit = 1; break;
+                case 'Q': bit = 2; break;
+                case 'k': bit = 4; break;
+                case 'q': bit = 8; break;
+                default: return false;
+            }
+            if (cas & bit) return false;
+            cas |= bit;
+            if (pos >= s.size()) return false;
+            if (s[pos] == ' ') break;
+            next(c);
+        }
+    }
+
+    if (!next(c) || c != ' ') return false;
+    int epSq = 0;
+    if (!next(c)) return false;
+    if (c != '-') {
+        if (c < 'a' || c > 'h') return false;
+        char r;
+        if (!next(r) || r < '1' || r > '8') return false;
+        epSq = (c - 'a') + 8 * ('8' - r);
+    }
+
+    long long clock = 0, fullMove = 0;
+    if (pos < s.size()) {
+        if (s[pos++] != ' ') return false;
+        if (!readCounter(s, pos, clock)) return false;
+        if (!next(c) || c != ' ') return false;
+        if (!readCounter(s, pos, fullMove)) return false;
+    }
+
+    // Everything above is as permissive as the notation; a position without
+    // exactly one king per side would break every king-square lookup.
+    if (kings[1] != 1 || kings[2] != 1) return false;
+
+    long long ply = fullMove > 0 ? fullMove - 1 : 0;
+    epSquare = epSq;
+    halfMoveClock = static_cast<int>(clock > kMaxFifty ? kMaxFifty : clock);
+    castleBits = cas;
+    plies = static_cast<int>(ply > kMaxSetupPly ? kMaxSetupPly : ply);
+    sideToMove = stm;
+    return true;
+}
+
+bool Board::setupFEN(std::string& fen) {
+    fen = trim(fen);
+    ByteBoard bb;
+    int epSq = 0, clock = 0, cas = 0, plies = 0, stm = 2;
+    if (!parseFEN(fen, bb, epSq, clock, cas, plies, stm)) return false;
+
+    castle = cas;
+    ep = epSq;
+    fifty = clock;
+    plyCount = plies;
+    side = stm;
+    wCastled = bCastled = 0;
+    irreversibleCount = 0;
+    // The history below this ply belongs to no game of this position.
+    historyBase = plies;
+
+    z1 = tt->z1_value(bb.piece, bb.color);
+    z2 = tt->z2_value(bb.piece, bb.color);
+    zp1 = ptt->zp1_value(bb.piece, bb.color);
+    zp2 = ptt->zp2_value(bb.piece, bb.color);
+
+    tt->clear();
+    ptt->clear();
+    histHeuristic.reset();
+
+    tout << "Setting up FEN position ... ";
+    initBitBoardsFromByteBoard(bb);
+    initStatsFromBitboards();
+    tout << "OK." << std::endl;
+    return true;
+}
+
+bool Board::loadFENFile(const std::string& name) {
+    // `sb "` leaves no name at all: that is no FEN, not the directory itself.
+    if (name.empty()) return false;
+    std::string path = GlobalGameOptions::getHandle()->fenDirectory + name;
+    tout << "Opening " << path << " ... ";
+    // Read-write on purpose: a file we may not write counts as not openable.
+    std::fstream in(path, std::ios::in | std::ios::out);
+    if (!in) {
+        tout << "Error!" << std::endl;
+        return false;
+    }
+    tout << "OK." << std::endl;
+    std::string line;
+    std::getline(in, line);
+    in.close();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return setupFEN(line);
+}

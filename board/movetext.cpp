@@ -1,0 +1,215 @@
+// Moves as text: coordinate notation and SAN.
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace {
+
+std::string squareText(int sq) {
+    std::string s;
+    s += char('a' + (sq & 7));
+    s += char('8' - ((sq >> 3) & 7));
+    return s;
+}
+
+bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
+bool isSanPiece(char c) { return c == 'B' || c == 'K' || c == 'N' || c == 'P' || c == 'Q' || c == 'R'; }
+bool isPromPieceLetter(char c) { return c == 'B' || c == 'N' || c == 'Q' || c == 'R'; }
+
+int sanPieceCode(char c) {
+    switch (c) {
+        case 'P': return 1;
+        case 'N': return 2;
+        case 'B': return 3;
+        case 'R': return 4;
+        case 'Q': return 5;
+        case 'K': return 6;
+        default: return 0;
+    }
+}
+
+// True when the move, made on the Board, does not leave the mover's king attacked.
+bool legalAfterMake(Board* b, const Move& m) {
+    b->makemove(m);
+    bool ok = b->positionLegal();
+    b->takebackmove();
+    return ok;
+}
+
+}  // namespace
+
+std::string Move::toString() const {
+    std::string s = squareText(from()) + squareText(to());
+    if (isPromotion()) {
+        switch (getPromPiece()) {
+            case 5: s += 'q'; break;
+            case 4: s += 'r'; break;
+            case 2: s += 'n'; break;
+            case 3: s += 'b'; break;
+        }
+    }
+    return s;
+}
+
+std::ostream& operator<<(std::ostream& os, const Move& m) { return os << m.toString(); }
+
+std::vector<Move> findMoves(const MoveStack& list, int fromTemplate, int to, int promPiece, bool fileKnown,
+                            bool rankKnown) {
+    int mask = fileKnown ? (rankKnown ? 255 : 7) : (rankKnown ? 56 : 0);
+    std::vector<Move> found;
+    for (int i = 0; i < list.count; ++i) {
+        const Move& m = list.moves[i];
+        if (m.to() != to) continue;
+        if (((m.from() ^ fromTemplate) & mask) != 0) continue;
+        if (promPiece != 0 && m.getPromPiece() != promPiece) continue;
+        found.push_back(m);
+    }
+    return found;
+}
+
+std::string toSAN(const Move& m, Board* b) {
+    if (m.isEmpty()) return "null";
+
+    std::string text;
+    bool king = m.getPiece() == 6;
+    if (king && ((m.from() == 60 && m.to() == 62) || (m.from() == 4 && m.to() == 6))) {
+        text = "O-O";
+    } else if (king && ((m.from() == 60 && m.to() == 58) || (m.from() == 4 && m.to() == 2))) {
+        text = "O-O-O";
+    } else {
+        static const char* const letters[] = {"?", "", "N", "B", "R", "Q", "K", "?"};
+        std::string dest = ((m.isCapture() || m.isEpCapture()) ? "x" : "") + squareText(m.to());
+        if (m.isPawnMove() && (m.isCapture() || m.isEpCapture())) {
+            text = char('a' + (m.from() & 7)) + dest;
+        } else {
+            std::vector<Move> cands = findMoves(b->moveStacks[0], 0, m.to(), m.getPromPiece(), false, false);
+            std::vector<Move> legal;
+            for (const Move& c : cands) {
+                if (c.getPiece() != m.getPiece()) continue;
+                if (legalAfterMake(b, c)) legal.push_back(c);
+            }
+            if (legal.empty()) return "ILLEGAL";
+            std::string dis;
+            if (legal.size() >= 2) {
+                bool sameFile = false, sameRow = false;
+                for (const Move& c : legal) {
+                    if (c == m) continue;
+                    if ((c.from() & 7) == (m.from() & 7)) sameFile = true;
+                    if ((c.from() >> 3) == (m.from() >> 3)) sameRow = true;
+                }
+                std::string sq = squareText(m.from());
+                if (sameFile) {
+                    if (sameRow) dis += sq[0];
+                    dis += sq[1];
+                } else {
+                    dis += sq[0];
+                }
+            }
+            text = letters[m.getPiece()] + dis + dest;
+        }
+        if (m.isPromotion()) {
+            static const char promLetters[] = {'?', '?', 'N', 'B', 'R', 'Q'};
+            text += '=';
+            text += promLetters[m.getPromPiece()];
+        }
+    }
+
+    b->makemove(m);
+    if (!b->positionLegal()) {
+        b->takebackmove();
+        return "ILLEGAL (CHECKED)";
+    }
+    int toMove = b->sideToMove();
+    if (b->kingAttacked(toMove)) {
+        b->gen(1, true);
+        const MoveStack& replies = b->moveStacks[1];
+        bool escape = false;
+        for (int i = 0; i < replies.count && !escape; ++i) escape = legalAfterMake(b, replies.moves[i]);
+        text += escape ? '+' : '#';
+    }
+    b->takebackmove();
+    return text;
+}
+
+Move sanToMove(std::string san, int& code, Board* b) {
+    Move result(0);
+    code = 1;
+    if (san.size() <= 1) return result;
+
+    for (int i = 0; i < 2; ++i) {
+        if (!san.empty() && (san.back() == '?' || san.back() == '!')) san.pop_back();
+    }
+
+    bool white = b->sideToMove() == 2;
+    if (!san.empty() && san[0] == 'O') {
+        if (san.compare(0, 5, "O-O-O") == 0) {
+            san.replace(0, 5, white ? "Kc1" : "Kc8");
+        } else if (san.compare(0, 3, "O-O") == 0) {
+            san.replace(0, 3, white ? "Kg1" : "Kg8");
+        } else {
+            return result;
+        }
+    }
+    if (!san.empty() && isFileLetter(san[0])) san.insert(0, "P");
+
+    if (!san.empty() && san.back() == '+') {
+        san.pop_back();
+    } else if (!san.empty() && san.back() == '#') {
+        san.pop_back();
+    }
+    if (san.size() <= 2) return result;
+
+    int promPiece = 0;
+    if (isPromPieceLetter(san.back())) {
+        promPiece = sanPieceCode(san.back());
+        if (san[san.size() - 2] != '=') return result;
+        san.resize(san.size() - 2);
+        if (san.size() <= 2) return result;
+    }
+
+    char tf = san[san.size() - 2], tr = san[san.size() - 1];
+    if (!isFileLetter(tf) || !isRankDigit(tr)) return result;
+    int to = (tf - 'a') + 8 * ('8' - tr);
+    san.resize(san.size() - 2);
+
+    if (!isSanPiece(san[0])) return result;
+    int piece = sanPieceCode(san[0]);
+    san.erase(0, 1);
+
+    std::size_t pos = 0;
+    bool fileKnown = false, rankKnown = false;
+    int fromTemplate = 0;
+    if (pos < san.size() && isFileLetter(san[pos])) {
+        fileKnown = true;
+        fromTemplate |= san[pos] - 'a';
+        ++pos;
+    }
+    if (pos < san.size() && isRankDigit(san[pos])) {
+        rankKnown = true;
+        fromTemplate |= 8 * ('8' - san[pos]);
+        ++pos;
+    }
+    if (pos < san.size() && san[pos] == 'x') ++pos;
+    if (pos != san.size()) return result;
+
+    std::vector<Move> cands = findMoves(b->moveStacks[0], fromTemplate, to, promPiece, fileKnown, rankKnown);
+    std::vector<Move> samePiece;
+    for (const Move& c : cands) {
+        if (c.getPiece() == piece) samePiece.push_back(c);
+    }
+    code = 2;
+    if (samePiece.empty()) return result;
+    std::vector<Move> legal;
+    for (const Move& c : samePiece) {
+        if (legalAfterMake(b, c)) legal.push_back(c);
+    }
+    if (legal.size() >= 2) {
+        code = 3;
+        return result;
+    }
+    if (legal.empty()) return result;
+    code = 0;
+    return legal[0];
+}

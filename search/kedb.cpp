@@ -1,0 +1,257 @@
+#include "search/kedb.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "shell/basic_stuff.h"
+
+KEDB* KEDB::getHandle() {
+    static KEDB* instance = new KEDB();
+    return instance;
+}
+
+// Only sets the flag: a table loaded before this runs must survive.
+KEDB::KEDB() : loaded(false) { std::memset(table, 0, sizeof(table)); }
+
+int KEDB::dist(int a, int b) {
+    int df = (a & 7) - (b & 7);
+    int dr = (a >> 3) - (b >> 3);
+    if (df < 0) df = -df;
+    if (dr < 0) dr = -dr;
+    return df > dr ? df : dr;
+}
+
+bool KEDB::load_db() {
+    loaded = read_db_file("kedb.kpk", table);
+    return true;
+}
+
+bool KEDB::read_db_file(const char* name, uint32_t* tab) {
+    std::cout << "Loading " << name << " ... " << std::flush;
+    std::ifstream in(name, std::ios::in | std::ios::binary);
+    if (!in) {
+        const std::string bangs(47, '!');
+        std::cout << '\n'
+                  << bangs << '\n'
+                  << "ERROR in kedb" << '\n'
+                  << "Couldn't open " << name << '\n'
+                  << "Dral can't play with full strength now ... " << '\n'
+                  << bangs << std::endl;
+        std::exit(1);
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::streamoff n = size > 0 ? size / 4 : 0;
+    if (n > 8192) n = 8192;
+    for (std::streamoff i = 0; i < n; ++i) {
+        unsigned char b[4];
+        if (!in.read(reinterpret_cast<char*>(b), 4)) break;
+        tab[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    std::cout << "OK" << '\n' << std::endl;
+    return true;
+}
+
+bool KEDB::save_db(const char* name, const uint32_t* tab) {
+    std::cout << "Writing data ... " << std::flush;
+    std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (out) {
+        for (int i = 0; i < 8192; ++i) {
+            uint32_t w = tab[i];
+            char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
+            out.write(b, 4);
+        }
+        out.close();
+        // A full disk shows up only here; that is no success either.
+        if (out) {
+            std::cout << "OK" << '\n' << std::endl;
+            return true;
+        }
+    }
+    std::cout << '\n' << "ERROR in kedb" << '\n' << "Couldn't open " << name << std::endl;
+    return false;
+}
+
+int KEDB::kpk_index(const Board* b) const {
+    int pawn, pawnKing, otherKing;
+    bool pawnSideToMove;
+    if (b->wPawns != 0) {
+        pawn = lsb(b->wPawns);
+        pawnKing = b->wKingSquare;
+        otherKing = b->bKingSquare;
+        pawnSideToMove = b->side == 2;
+        if ((pawn & 7) > 3) {
+            pawn ^= 7;
+            pawnKing ^= 7;
+            otherKing ^= 7;
+        }
+    } else {
+        pawn = msb(b->bPawns);
+        pawnKing = b->bKingSquare;
+        otherKing = b->wKingSquare;
+        pawnSideToMove = b->side != 2;
+        int flip = ((pawn & 7) > 3) ? 63 : 56;
+        pawn ^= flip;
+        pawnKing ^= flip;
+        otherKing ^= flip;
+    }
+    return (pawnSideToMove ? 1 : 0) | pawnKing << 1 | otherKing << 7 | lh_pos(pawn) << 13;
+}
+
+void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
+    b->castle = 0;
+    b->ep = 0;
+    b->fifty = 0;
+    b->irreversibleCount = 0;
+    b->plyCount = 1;
+    b->historyBase = 1;
+    b->side = side;
+    b->initBitBoardsFromByteBoard(bb);
+    b->initStatsFromBitboards();
+}
+
+namespace {
+
+constexpr int kWorkSize = 1 << 18;
+constexpr uint8_t kUndecided = 254;
+constexpr uint8_t kIllegal = 255;
+constexpr uint8_t kWon = 1;
+
+// side 1 = White to move.
+inline int workIndex(int side, int wk, int bk, int slot) { return side << 17 | wk << 11 | bk << 5 | slot; }
+inline int slotSquare(int slot) { return (slot >> 2) * 8 + (slot & 3); }
+
+}  // namespace
+
+bool KEDB::create_kpk_db(const char* fileName) {
+    Board* board = Board::getHandle();
+    std::vector<uint8_t> work(kWorkSize);
+    uint8_t* w = work.data();
+
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < kWorkSize; ++i) w[i] = kUndecided;
+
+    int legal = 0, wins = 0;
+    for (int side = 0; side <= 1; ++side) {
+        for (int s = 0; s < 64; ++s) {
+            for (int b = 0; b < 64; ++b) {
+                for (int slot = 4; slot < 28; ++slot) {
+                    int p = slotSquare(slot);
+                    uint8_t& e = w[workIndex(side, s, b, slot)];
+                    if (dist(s, b) < 2 || s == p || b == p) {
+                        e = kIllegal;
+                        continue;
+                    }
+                    // Black in check with White to move cannot arise.
+                    if (side == 1 && (((p & 7) != 7 && b == p - 7) || ((p & 7) != 0 && b == p - 9))) {
+                        e = kIllegal;
+                        continue;
+                    }
+                    ++legal;
+                    if (side == 1 && (p >> 3) == 1) {
+                        int q = p - 8;
+                        if (s != q && b != q && (dist(b, q) >= 2 || dist(s, q) == 1)) {
+                            e = kWon;
+                            ++wins;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "Legal Positions: " << legal << std::endl;
+    std::cout << "Won Positions after Phase 0 = " << wins << std::endl;
+
+    int total = wins;
+    for (int phase = 1, side = 0;; ++phase, side ^= 1) {
+        std::cout << "Phase = " << phase << (side ? " ... White To Move" : " ... Black To Move") << std::endl;
+        int newWins = 0;
+        int other = side ^ 1;
+        for (int s = 0; s < 64; ++s) {
+            for (int b = 0; b < 64; ++b) {
+                for (int slot = 4; slot < 28; ++slot) {
+                    uint8_t& e = w[workIndex(side, s, b, slot)];
+                    if (e != kUndecided) continue;
+                    ByteBoard bb;
+                    bb.set(s, 2, 6);
+                    bb.set(b, 1, 6);
+                    bb.set(slotSquare(slot), 2, 1);
+                    load_position(board, side ? 2 : 1, bb);
+                    board->gen(0, true);
+                    const MoveStack& list = board->moveStacks[0];
+                    bool anyLegal = false, won = false, refuted = false;
+                    for (int i = 0; i < list.count; ++i) {
+                        board->makemove(list.moves[i]);
+                        if (!board->positionLegal()) {
+                            board->takebackmove();
+                            continue;
+                        }
+                        anyLegal = true;
+                        // Promotion or capture leaves no pawn: not won by this table.
+                        bool value = false;
+                        if (board->wPawns != 0) {
+                            int slotAfter = lh_pos(lsb(board->wPawns));
+                            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == kWon;
+                        }
+                        board->takebackmove();
+                        if (side == 0 && !value) {
+                            refuted = true;
+                            break;
+                        }
+                        if (side == 1 && value) {
+                            won = true;
+                            break;
+                        }
+                    }
+                    if (side == 0) won = anyLegal && !refuted;
+                    if (won) {
+                        e = kWon;
+                        ++newWins;
+                    }
+                }
+            }
+        }
+        if (newWins == 0) break;
+        total += newWins;
+        std::cout << "Won Positions = " << total << std::endl;
+    }
+
+    std::memset(table, 0, sizeof(table));
+    int legalBySide[2] = {0, 0}, drawsBySide[2] = {0, 0};
+    for (int side = 0; side <= 1; ++side) {
+        for (int s = 0; s < 64; ++s) {
+            for (int b = 0; b < 64; ++b) {
+                for (int slot = 4; slot < 28; ++slot) {
+                    uint8_t v = w[workIndex(side, s, b, slot)];
+                    if (v == kIllegal) continue;
+                    ++legalBySide[side];
+                    if (v == kUndecided) ++drawsBySide[side];
+                    if (v == kWon) {
+                        int index = side | s << 1 | b << 7 | slot << 13;
+                        table[index >> 5] |= 1u << (index & 31);
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "WTM -- Legal Positions = " << 2 * legalBySide[1] << std::endl;
+    std::cout << "WTM -- Draws           = " << 2 * drawsBySide[1] << std::endl;
+    std::cout << "BTM -- Legal Positions = " << 2 * legalBySide[0] << std::endl;
+    std::cout << "BTM -- Draws           = " << 2 * drawsBySide[0] << std::endl;
+
+    // The Board keeps the last scratch position; give it keys that match it.
+    ByteBoard last;
+    board->initByteBoardFromBitBoards(last);
+    board->z1 = board->tt->z1_value(last.piece, last.color);
+    board->z2 = board->tt->z2_value(last.piece, last.color);
+    board->zp1 = board->ptt->zp1_value(last.piece, last.color);
+    board->zp2 = board->ptt->zp2_value(last.piece, last.color);
+
+    return save_db(fileName, table);
+}

@@ -1,0 +1,43 @@
+// King and pawn against king: one bit per position, set when the pawn side wins.
+#pragma once
+#include <cstdint>
+
+class Board;
+struct ByteBoard;
+
+class KEDB {
+public:
+    static KEDB* getHandle();
+
+    // Reads "kedb.kpk" into table; a file that cannot be opened ends the process.
+    bool load_db();
+    // Loads up to 8192 little-endian words of the named file into tab.
+    bool read_db_file(const char* name, uint32_t* tab);
+    // Writes the 8192 words of tab, 4 bytes each, little-endian.
+    bool save_db(const char* name, const uint32_t* tab);
+
+    // 18-bit index of a position with two kings and one pawn.
+    int kpk_index(const Board* b) const;
+    // True when the pawn side wins the position (two kings and one pawn).
+    bool probe(const Board* b) const { return bit(kpk_index(b)); }
+    bool bit(int index) const { return (table[(index >> 5) & 8191] >> (index & 31)) & 1u; }
+
+    static int dist(int a, int b);
+    static int lh_pos(int sq) { return (((sq >> 3) << 2) + ((sq & 7) & 3)) & 31; }
+    static int mirror_45(int sq) { return sq ^ 56; }
+
+    // Builds the whole table by retrograde analysis on the global Board, replaces
+    // the table in memory and writes it to the file; returns the writer's result.
+    bool create_kpk_db(const char* fileName = "kedb.kpk");
+    // Places a scratch position (no castling, no en passant, ply 1) on the Board.
+    void load_position(Board* b, int side, const ByteBoard& bb);
+
+    bool loaded;
+    uint32_t table[8192];
+
+    KEDB(const KEDB&) = delete;
+    KEDB& operator=(const KEDB&) = delete;
+
+private:
+    KEDB();
+};

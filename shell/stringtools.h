@@ -1,0 +1,15 @@
+// Small string helpers shared by the command parsers.
+#pragma once
+#include <string>
+
+// Removes blanks and tabs at both ends.
+std::string trim(const std::string& s);
+// word = text before the first blank or tab, rest = trim of what follows it.
+void splitCommandLine(const std::string& line, std::string& word, std::string& rest);
+// Decimal reading like atol: leading white space, optional sign, digits; 0 without
+// digits. Read in 64 bits and saturated to the int range.
+int readInt(const std::string& s);
+// The same saturated reading, in 64 bits (for callers that need the wider range).
+long long readLong(const std::string& s);
+// Removes one trailing carriage return (CRLF line ends).
+void stripCR(std::string& s);

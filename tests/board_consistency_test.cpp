@@ -1,0 +1,235 @@
+// Walks the perft.tsv trees and checks, after every make and every take back, that the
+// incrementally kept keys, bitboards (rotated ones too) and statistics equal the ones
+// computed from scratch on an independent square-by-square board; and that in check the
+// evasion list is exactly the set of legal pseudo-legal moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace {
+
+struct Mailbox {
+    uint8_t color[64];
+    uint8_t piece[64];
+};
+
+Mailbox fromBoard(const Board& b) {
+    Mailbox mb;
+    for (int sq = 0; sq < 64; ++sq) {
+        int c, p;
+        b.getPieceFromBBs(sq, c, p);
+        mb.color[sq] = static_cast<uint8_t>(c);
+        mb.piece[sq] = static_cast<uint8_t>(p);
+    }
+    return mb;
+}
+
+// The move applied the plain way, to compare against.
+Mailbox apply(Mailbox mb, const Move& m, int us) {
+    int from = m.from(), to = m.to();
+    int piece = mb.piece[from];
+    mb.piece[from] = mb.color[from] = 0;
+    if (m.isEpCapture()) {
+        int c = us == 2 ? to + 8 : to - 8;
+        mb.piece[c] = mb.color[c] = 0;
+    }
+    mb.piece[to] = static_cast<uint8_t>(m.isPromotion() ? m.getPromPiece() : piece);
+    mb.color[to] = static_cast<uint8_t>(us);
+    if (m.isCastleMove()) {
+        int rf = (to & 7) == 6 ? to + 1 : to - 2, rt = (to & 7) == 6 ? to - 1 : to + 1;
+        mb.piece[rt] = 4;
+        mb.color[rt] = static_cast<uint8_t>(us);
+        mb.piece[rf] = mb.color[rf] = 0;
+    }
+    return mb;
+}
+
+struct Snapshot {
+    int side, ep, wk, bk, fifty, castle, plyCount, irr;
+    uint8_t wc, bc;
+    uint32_t z1, z2, zp1, zp2;
+    uint64_t boards[20];
+    int stats[19];
+    bool operator==(const Snapshot& o) const {
+        return side == o.side && ep == o.ep && wk == o.wk && bk == o.bk && fifty == o.fifty && castle == o.castle &&
+               plyCount == o.plyCount && irr == o.irr && wc == o.wc && bc == o.bc && z1 == o.z1 && z2 == o.z2 &&
+               zp1 == o.zp1 && zp2 == o.zp2 && std::memcmp(boards, o.boards, sizeof boards) == 0 &&
+               std::memcmp(stats, o.stats, sizeof stats) == 0;
+    }
+};
+
+Snapshot snap(const Board& b) {
+    Snapshot s;
+    s.side = b.side; s.ep = b.ep; s.wk = b.wKingSquare; s.bk = b.bKingSquare; s.fifty = b.fifty;
+    s.castle = b.castle; s.plyCount = b.plyCount; s.irr = b.irreversibleCount; s.wc = b.wCastled; s.bc = b.bCastled;
+    s.z1 = b.z1; s.z2 = b.z2; s.zp1 = b.zp1; s.zp2 = b.zp2;
+    const BitBoard* bb[20] = {&b.wPieces, &b.bPieces, &b.wPiec90C, &b.bPiec90C, &b.wPiec45C, &b.bPiec45C,
+                              &b.wPiec45AC, &b.bPiec45AC, &b.wPawns, &b.bPawns, &b.wRooks, &b.bRooks,
+                              &b.wQueens, &b.bQueens, &b.wBishops, &b.bBishops, &b.wKnights, &b.bKnights,
+                              &b.wKing, &b.bKing};
+    for (int i = 0; i < 20; ++i) s.boards[i] = *bb[i];
+    std::memcpy(s.stats, b.stats.slot, sizeof s.stats);
+    return s;
+}
+
+// Everything the board keeps incrementally, recomputed from the mailbox.
+::testing::AssertionResult matchesScratch(const Board& b, const Mailbox& mb) {
+    uint64_t piece[3][7] = {};
+    uint64_t occ[3] = {}, r90[3] = {}, r45[3] = {}, r45a[3] = {};
+    int count[3][7] = {};
+    int kingSq[3] = {-1, -1, -1};
+    for (int sq = 0; sq < 64; ++sq) {
+        int c = mb.color[sq], p = mb.piece[sq];
+        if (!c) continue;
+        piece[c][p] |= 1ULL << sq;
+        occ[c] |= 1ULL << sq;
+        r90[c] |= 1ULL << rotate90[sq];
+        r45[c] |= 1ULL << rotate45C[sq];
+        r45a[c] |= 1ULL << rotate45AC[sq];
+        ++count[c][p];
+        if (p == 6) kingSq[c] = sq;
+    }
+    const BitBoard* wb[7] = {nullptr, &b.wPawns, &b.wKnights, &b.wBishops, &b.wRooks, &b.wQueens, &b.wKing};
+    const BitBoard* bbp[7] = {nullptr, &b.bPawns, &b.bKnights, &b.bBishops, &b.bRooks, &b.bQueens, &b.bKing};
+    for (int p = 1; p <= 6; ++p) {
+        if (*wb[p] != piece[2][p]) return ::testing::AssertionFailure() << "White board of piece " << p;
+        if (*bbp[p] != piece[1][p]) return ::testing::AssertionFailure() << "Black board of piece " << p;
+    }
+    if (b.wPieces != occ[2] || b.bPieces != occ[1]) return ::testing::AssertionFailure() << "occupancy";
+    if (b.wPiec90C != r90[2] || b.bPiec90C != r90[1]) return ::testing::AssertionFailure() << "90-degree boards";
+    if (b.wPiec45C != r45[2] || b.bPiec45C != r45[1]) return ::testing::AssertionFailure() << "45C boards";
+    if (b.wPiec45AC != r45a[2] || b.bPiec45AC != r45a[1]) return ::testing::AssertionFailure() << "45AC boards";
+    if (b.wKingSquare != kingSq[2] || b.bKingSquare != kingSq[1]) return ::testing::AssertionFailure() << "king squares";
+    if (b.z1 != b.tt->z1_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "z1";
+    if (b.z2 != b.tt->z2_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "z2";
+    if (b.zp1 != b.ptt->zp1_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "zp1";
+    if (b.zp2 != b.ptt->zp2_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "zp2";
+    int balance = 0, wSig = 0, bSig = 0, wMen = 1, bMen = 1;
+    for (int p = 1; p <= 5; ++p) {
+        if (b.stats.count(2, p) != count[2][p] || b.stats.count(1, p) != count[1][p])
+            return ::testing::AssertionFailure() << "count of piece " << p;
+        balance += (count[2][p] - count[1][p]) * pieceVal[p];
+        if (count[2][p]) wSig |= signatureBit[p];
+        if (count[1][p]) bSig |= signatureBit[p];
+        wMen += count[2][p];
+        bMen += count[1][p];
+    }
+    if (b.stats.materialBalance != balance) return ::testing::AssertionFailure() << "material balance";
+    if (b.stats.wSignature != wSig || b.stats.bSignature != bSig) return ::testing::AssertionFailure() << "signatures";
+    if (b.stats.nWhitePieces != wMen || b.stats.bBlackPieces != bMen) return ::testing::AssertionFailure() << "men";
+    return ::testing::AssertionSuccess();
+}
+
+std::string moveText(const Move& m) {
+    std::string s;
+    s += static_cast<char>('a' + (m.from() & 7));
+    s += static_cast<char>('8' - (m.from() >> 3));
+    s += static_cast<char>('a' + (m.to() & 7));
+    s += static_cast<char>('8' - (m.to() >> 3));
+    return s;
+}
+
+struct Walker {
+    Board* b;
+    uint64_t checked = 0;
+    bool failed = false;
+    std::string path;
+
+    void fail(const std::string& what) {
+        if (!failed) ADD_FAILURE() << what << " after " << path;
+        failed = true;
+    }
+
+    // In check: the evasions must be the legal moves of the full list, word for word.
+    void compareEvasions(int ply) {
+        std::vector<uint32_t> ev, legal;
+        for (int i = 0; i < b->moveStacks[ply].count; ++i) ev.push_back(b->moveStacks[ply].moves[i].word);
+        int scratch = MAX_PLY - 1 - ply;
+        b->gen(scratch, true);
+        for (int i = 0; i < b->moveStacks[scratch].count; ++i) {
+            Move m = b->moveStacks[scratch].moves[i];
+            b->makemove(m);
+            if (b->positionLegal()) legal.push_back(m.word);
+            b->takebackmove();
+        }
+        std::sort(ev.begin(), ev.end());
+        std::sort(legal.begin(), legal.end());
+        if (ev != legal) fail("evasions differ from the legal moves");
+    }
+
+    void walk(const Mailbox& mb, int depth, int ply) {
+        if (failed || depth == 0) return;
+        const int us = b->side;
+        const bool inCheck = b->kingAttacked(us);
+        if (inCheck) {
+            b->genKingEvasions(ply);
+            compareEvasions(ply);
+        } else {
+            b->gen(ply, true);
+        }
+        const int n = b->moveStacks[ply].count;
+        for (int i = 0; i < n && !failed; ++i) {
+            const Move m = b->moveStacks[ply].moves[i];
+            const Snapshot before = snap(*b);
+            const Mailbox after = apply(mb, m, us);
+            std::string saved = path;
+            path += " " + moveText(m);
+            b->makemove(m);
+            ::testing::AssertionResult r = matchesScratch(*b, after);
+            if (!r) fail(std::string("after make: ") + r.message());
+            ++checked;
+            if (inCheck || b->positionLegal()) walk(after, depth - 1, ply + 1);
+            b->takebackmove();
+            if (!(snap(*b) == before)) fail("take back did not restore the position");
+            r = matchesScratch(*b, mb);
+            if (!r) fail(std::string("after take back: ") + r.message());
+            path = saved;
+        }
+    }
+};
+
+TEST(IncrementalState, MatchesScratchOverThePerftTrees) {
+    // The deepest depth of each position whose tree stays within the budget.
+    const uint64_t budget = 60000;
+    std::map<std::string, std::pair<std::string, int>> positions;
+    std::ifstream in(std::string(DRAL_TEST_DATA) + "/perft.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream cols(line);
+        std::string name, fen, depth, nodes;
+        std::getline(cols, name, '\t');
+        std::getline(cols, fen, '\t');
+        std::getline(cols, depth, '\t');
+        std::getline(cols, nodes, '\t');
+        if (std::stoull(nodes) > budget) continue;
+        auto& e = positions[name];
+        e.first = fen;
+        e.second = std::max(e.second, std::stoi(depth));
+    }
+    ASSERT_GE(positions.size(), 20u);
+    Board* b = Board::getHandle();
+    for (auto& [name, entry] : positions) {
+        std::string fen = entry.first;
+        ASSERT_TRUE(b->setupFEN(fen)) << name;
+        Walker w{b, 0, false, ""};
+        w.path = name + ":";
+        Mailbox mb = fromBoard(*b);
+        ASSERT_TRUE(matchesScratch(*b, mb)) << name;
+        w.walk(mb, entry.second, 0);
+        EXPECT_FALSE(w.failed) << name;
+        EXPECT_GT(w.checked, 0u) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Transposition and pawn hash tables: sizing, key tables, probing and replacement.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+
+namespace {
+
+TEST(HashKeys, FixedGeneratorAndTables) {
+    KeyGen g;
+    EXPECT_EQ(g.next(), 0xFA7414B0u);
+    EXPECT_EQ(g.next(), 0x013FC01Cu);
+    EXPECT_EQ(g.next(), 0xE27A7DC5u);
+    EXPECT_EQ(g.next(), 0x22779A69u);
+    Board* b = Board::getHandle();
+    EXPECT_EQ(b->tt->keys[0][0][0], 0xFA7414B0u);
+    EXPECT_EQ(b->tt->keys[3][0][0], 0x22779A69u);
+    EXPECT_EQ(b->ptt->keys[0][0], 0xFD383105u);
+    // A second pair of tables draws the same keys: nothing depends on what was built before.
+    testing::internal::CaptureStdout();
+    Hash h(16384, 4);
+    PHash ph(12288);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Allocating  16 kBytes for hash ... OK\nAllocating  12 kBytes for pawn hash ... OK\n");
+    for (int t = 0; t < 4; ++t)
+        for (int p = 0; p < 7; ++p)
+            for (int s = 0; s < 64; ++s) ASSERT_EQ(h.keys[t][p][s], b->tt->keys[t][p][s]);
+    for (int t = 0; t < 4; ++t)
+        for (int s = 0; s < 64; ++s) ASSERT_EQ(ph.keys[t][s], b->ptt->keys[t][s]);
+}
+
+TEST(HashSizing, PowersOfTwoWithinTheBounds) {
+    struct {
+        long long bytes;
+        int tt, ptt;
+    } cases[] = {
+        {0, 1024, 1024},
+        {12287, 1024, 1024},
+        {12288, 1024, 1024},
+        {16383, 1024, 1365 > 1024 ? 1024 : 1024},
+        {16384, 1024, 1024},
+        {24576, 1024, 2048},
+        {32768, 2048, 2048},
+        {4000000, 131072, 262144},
+        {20000000, 1048576, 1048576},
+        {1LL << 31, 1 << 26, 1 << 27},  // past 2 GB: 64-bit sizing, the caps hold
+        {1LL << 40, 1 << 26, 1 << 27},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Hash::entriesFor(c.bytes), c.tt) << c.bytes;
+        EXPECT_EQ(PHash::entriesFor(c.bytes), c.ptt) << c.bytes;
+    }
+    Board* b = Board::getHandle();
+    EXPECT_EQ(b->tt->getMaxEntries(), 1048576);
+    EXPECT_EQ(b->tt->getSize(), 16LL * 1048576);
+    EXPECT_EQ(b->tt->getMaxRehash(), 4);
+    EXPECT_EQ(b->ptt->getMaxEntries(), 262144);
+    EXPECT_EQ(b->ptt->getSize(), 12LL * 262144);
+}
+
+class HashTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        h = new Hash(16384, 4);
+        h->clear();
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override { delete h; }
+    TTe entry(uint32_t lock, int depth, int age, int score, int move) {
+        TTe e(static_cast<int>(lock), depth, 2, 15, 0);
+        e.setSpecial(depth, 2, 15, 0, age, TT_LOWER);
+        e.score = score;
+        e.move = move;
+        return e;
+    }
+    Hash* h = nullptr;
+};
+
+TEST_F(HashTable, LookupByDraftAndQualifier) {
+    TTe probe(0x1234, 16, 2, 15, 0);
+    EXPECT_FALSE(h->lookup(probe, 100));
+    ASSERT_TRUE(h->insert(entry(0x1234, 48, 0, 77, 0x0102), 100, 0));
+    TTe deep(0x1234, 64, 2, 15, 0);
+    deep.score = -5;
+    ASSERT_TRUE(h->lookup(deep, 100));
+    EXPECT_EQ(deep.move, 0x0102);
+    EXPECT_EQ(deep.getType(), TT_MOVE_ONLY);
+    EXPECT_EQ(deep.getDepth(), 64);
+    EXPECT_EQ(deep.score, -5);
+    for (int d : {48, 16}) {
+        TTe shallow(0x1234, d, 2, 15, 0);
+        ASSERT_TRUE(h->lookup(shallow, 100));
+        EXPECT_EQ(shallow.score, 77);
+        EXPECT_EQ(shallow.getType(), TT_LOWER);
+        EXPECT_EQ(shallow.getDepth(), 48);
+    }
+    // Same z2, another side, castle state or en-passant file: no hit.
+    TTe otherSide(0x1234, 16, 1, 15, 0), otherCastle(0x1234, 16, 2, 3, 0), otherEp(0x1234, 16, 2, 15, 19);
+    EXPECT_FALSE(h->lookup(otherSide, 100));
+    EXPECT_FALSE(h->lookup(otherCastle, 100));
+    EXPECT_FALSE(h->lookup(otherEp, 100));
+    TTe aFile(0x1234, 16, 2, 15, 16);  // a-file square: same qualifier as none
+    EXPECT_TRUE(h->lookup(aFile, 100));
+    EXPECT_EQ(TTe(1, 0, 2, 0, 0).info, 0x80u);
+}
+
+TEST_F(HashTable, ReplacementRules) {
+    const int z1 = 500;
+    h->insert(entry(11, 32, 5, 0, 1), z1, 5);
+    h->insert(entry(12, 16, 5, 0, 2), z1, 5);
+    h->insert(entry(13, 16, 5, 0, 3), z1, 5);
+    h->insert(entry(14, 48, 5, 0, 4), z1, 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(h->table[z1 + i].lock, static_cast<uint32_t>(11 + i));
+    // No free slot, no match, no older age: the first of the shallowest goes.
+    h->insert(entry(99, 20, 5, 0, 9), z1, 5);
+    EXPECT_EQ(h->table[z1 + 1].lock, 99u);
+    EXPECT_EQ(h->table[z1 + 2].lock, 13u);
+    // An older age is replaced even when it is deeper.
+    h->table[z1 + 3].info = (h->table[z1 + 3].info & 0x00FFFFFFu) | 2u << 24;
+    h->insert(entry(98, 8, 5, 0, 8), z1, 5);
+    EXPECT_EQ(h->table[z1 + 3].lock, 98u);
+    // The same position at a smaller draft is overwritten in place.
+    h->insert(entry(11, 40, 5, 7, 7), z1, 5);
+    EXPECT_EQ(h->table[z1].move, 7);
+    // The run wraps at the end of the table.
+    h->insert(entry(55, 16, 0, 0, 5), h->mask, 0);
+    h->insert(entry(56, 16, 0, 0, 6), h->mask, 0);
+    EXPECT_EQ(h->table[0].lock, 56u);
+    h->maxRehash = 0;
+    EXPECT_FALSE(h->insert(entry(57, 16, 0, 0, 6), 0, 0));
+}
+
+TEST(PawnHash, OneSlotPerStructureAndStage) {
+    testing::internal::CaptureStdout();
+    PHash ph(12288);
+    std::string out = testing::internal::GetCapturedStdout();
+    // A new table holds nothing, not even for the pawnless keys 0.
+    EXPECT_EQ(ph.lookup(0, 0, 0), nullptr);
+    PTTe* e = ph.slot(5);
+    e->key = 77;
+    e->info = 2;
+    e->score = -12;
+    EXPECT_EQ(ph.lookup(77, 2, 5), e);
+    EXPECT_EQ(ph.lookup(77, 1, 5), nullptr);
+    EXPECT_EQ(ph.lookup(78, 2, 5), nullptr);
+    EXPECT_EQ(ph.lookup(77, 2, 5 + 1024), e);  // same slot
+    EXPECT_EQ(e->getStage(), 2);
+    // A cleared table forgets everything, slot 0 included.
+    PTTe* zero = ph.slot(0);
+    zero->key = 0;
+    zero->info = 0;
+    zero->score = 33;
+    EXPECT_EQ(ph.lookup(0, 0, 0), zero);
+    testing::internal::CaptureStdout();
+    ph.clear();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Clearing PHash ... OK.\n");
+    EXPECT_EQ(ph.lookup(0, 0, 0), nullptr);
+    EXPECT_EQ(ph.lookup(77, 2, 5), nullptr);
+}
+
+}  // namespace

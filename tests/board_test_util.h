@@ -1,0 +1,69 @@
+// Small helpers shared by the board tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace boardtest {
+
+inline int sq(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
+
+inline std::string coord(const Move& m) {
+    std::string s;
+    s += static_cast<char>('a' + (m.from() & 7));
+    s += static_cast<char>('8' - (m.from() >> 3));
+    s += static_cast<char>('a' + (m.to() & 7));
+    s += static_cast<char>('8' - (m.to() >> 3));
+    if (m.isPromotion()) s += "??nbrq"[m.getPromPiece()];
+    return s;
+}
+
+inline std::vector<std::string> listOf(const Board& b, int ply) {
+    std::vector<std::string> out;
+    for (int i = 0; i < b.moveStacks[ply].count; ++i) out.push_back(coord(b.moveStacks[ply].moves[i]));
+    return out;
+}
+
+inline std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end > pos) out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
+// The Board set up from FEN (set-up chatter swallowed).
+inline Board* setUp(const std::string& fen) {
+    Board* b = Board::getHandle();
+    std::string text = fen;
+    testing::internal::CaptureStdout();
+    bool ok = b->setupFEN(text);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << fen;
+    return b;
+}
+
+inline Board* startPosition() {
+    Board* b = Board::getHandle();
+    testing::internal::CaptureStdout();
+    b->initialize();
+    testing::internal::GetCapturedStdout();
+    return b;
+}
+
+// The list entry with that coordinate text.
+inline Move findIn(const Board& b, int ply, const std::string& text) {
+    for (int i = 0; i < b.moveStacks[ply].count; ++i)
+        if (coord(b.moveStacks[ply].moves[i]) == text) return b.moveStacks[ply].moves[i];
+    ADD_FAILURE() << "no move " << text;
+    return Move(0);
+}
+
+}  // namespace boardtest

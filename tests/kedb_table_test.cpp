@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "search/kedb.h"
+#include "support/dral_run.h"
+
+namespace {
+
+class CaptureOut {
+public:
+    CaptureOut() : old(std::cout.rdbuf(buf.rdbuf())) {}
+    ~CaptureOut() { std::cout.rdbuf(old); }
+    std::string text() const { return buf.str(); }
+
+private:
+    std::ostringstream buf;
+    std::streambuf* old;
+};
+
+Board* setUp(const std::string& fen) {
+    Board* b = Board::getHandle();
+    CaptureOut quiet;
+    std::string f = fen;
+    EXPECT_TRUE(b->setupFEN(f)) << fen;
+    return b;
+}
+
+std::string builtFile() { return std::string(DRAL_BUILD_DIR) + "/kedb.kpk"; }
+
+bool bitOf(const std::vector<uint32_t>& t, int index) { return (t[index >> 5] >> (index & 31)) & 1u; }
+
+// One run of the generator for the whole group: it takes a moment and writes a file.
+struct Generated {
+    std::string output;
+    bool result = false;
+    std::string path = std::string(DRAL_BUILD_DIR) + "/kedb_table_test.kpk";
+    std::vector<uint32_t> table = std::vector<uint32_t>(8192);
+};
+
+const Generated& generated() {
+    static Generated* g = nullptr;
+    if (!g) {
+        g = new Generated;
+        KEDB* k = KEDB::getHandle();
+        std::vector<uint32_t> saved(k->table, k->table + 8192);
+        {
+            CaptureOut out;
+            g->result = k->create_kpk_db(g->path.c_str());
+            g->output = out.text();
+        }
+        std::memcpy(g->table.data(), k->table, sizeof(k->table));
+        std::memcpy(k->table, saved.data(), sizeof(k->table));
+    }
+    return *g;
+}
+
+TEST(KedbIndex, NormalisesAllFourCases) {
+    struct Case {
+        const char* fen;
+        int index;
+    };
+    const Case cases[] = {
+        // White pawn on e: files mirrored (d1, d8, d2).
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 1 | 59 << 1 | 3 << 7 | 27 << 13},
+        // Black pawn on d: ranks mirrored, Black is the pawn side and not to move.
+        {"3k4/3p4/8/8/8/8/8/3K4 w - - 0 1", 0 | 59 << 1 | 3 << 7 | 27 << 13},
+        // White pawn on a-d: unchanged.
+        {"4k3/8/8/8/8/8/1P6/K7 b - - 0 1", 0 | 56 << 1 | 4 << 7 | 25 << 13},
+        // Black pawn on e-h: turned by 180 degrees (g2 -> b7, h1 -> a8, a8 -> h1).
+        {"k7/8/8/8/8/8/6p1/7K b - - 0 1", 1 | 63 << 1 | 0 << 7 | (4 + 1) << 13},
+    };
+    for (const Case& c : cases) {
+        Board* b = setUp(c.fen);
+        EXPECT_EQ(KEDB::getHandle()->kpk_index(b), c.index) << c.fen;
+    }
+    EXPECT_EQ(cases[0].index, 221687);
+    EXPECT_EQ(cases[1].index, 221686);
+}
+
+TEST(KedbIndex, SmallHelpers) {
+    EXPECT_EQ(KEDB::dist(0, 63), 7);
+    EXPECT_EQ(KEDB::dist(52, 44), 1);
+    EXPECT_EQ(KEDB::dist(52, 38), 2);
+    EXPECT_EQ(KEDB::lh_pos(51), 27);  // d2
+    EXPECT_EQ(KEDB::lh_pos(8), 4);    // a7
+    EXPECT_EQ(KEDB::lh_pos(12), 4);   // e7 shares a's slot: the file is taken modulo 4
+    EXPECT_EQ(KEDB::mirror_45(52), 12);
+}
+
+TEST(KedbGenerator, CheckFiguresAndFile) {
+    const Generated& g = generated();
+    ASSERT_TRUE(g.result);
+    const char* figures[] = {
+        "Legal Positions: 165676\n",         "Won Positions after Phase 0 = 12750\n",
+        "Phase = 1 ... Black To Move\n",     "Phase = 2 ... White To Move\n",
+        "WTM -- Legal Positions = 163328\n", "WTM -- Draws           = 38368\n",
+        "BTM -- Legal Positions = 168024\n", "BTM -- Draws           = 70420\n",
+        "Writing data ... OK\n\n",
+    };
+    for (const char* f : figures) EXPECT_NE(g.output.find(f), std::string::npos) << f << "\n" << g.output;
+
+    std::string bytes = dral_test::readFile(g.path);
+    ASSERT_EQ(bytes.size(), 32768u);
+    EXPECT_EQ(bytes[0] & 1, 0);  // index 0 is no position
+    EXPECT_TRUE(bitOf(g.table, 221687));
+    EXPECT_FALSE(bitOf(g.table, 221686));
+    // The file is the table, little-endian word by word.
+    for (int i = 0; i < 8192; ++i) {
+        uint32_t w = uint8_t(bytes[4 * i]) | uint8_t(bytes[4 * i + 1]) << 8 | uint8_t(bytes[4 * i + 2]) << 16 |
+                     uint32_t(uint8_t(bytes[4 * i + 3])) << 24;
+        ASSERT_EQ(w, g.table[i]) << "word " << i;
+    }
+    // The file the build made comes from the same generator.
+    EXPECT_EQ(dral_test::readFile(builtFile()), bytes);
+
+    // Wins + draws = legal per side: count the set bits per side.
+    int wins[2] = {0, 0};
+    for (int i = 0; i < (1 << 18); ++i) wins[i & 1] += bitOf(g.table, i);
+    EXPECT_EQ(2 * wins[1], 163328 - 38368);
+    EXPECT_EQ(2 * wins[0], 168024 - 70420);
+    std::remove(g.path.c_str());
+}
+
+TEST(KedbGenerator, LeavesAConsistentScratchPosition) {
+    generated();
+    // The generator ran on the global Board: its keys must match its men.
+    Board* b = Board::getHandle();
+    ByteBoard bb;
+    b->initByteBoardFromBitBoards(bb);
+    EXPECT_EQ(b->z1, b->getTT()->z1_value(bb.piece, bb.color));
+    EXPECT_EQ(b->zp1, b->getPTT()->zp1_value(bb.piece, bb.color));
+    EXPECT_EQ(b->plyCount, 1);
+    EXPECT_EQ(b->historyBase, 1);
+    EXPECT_EQ(b->castle, 0);
+}
+
+TEST(KedbProbe, KnownPositions) {
+    const Generated& g = generated();
+    KEDB* k = KEDB::getHandle();
+    std::vector<uint32_t> saved(k->table, k->table + 8192);
+    std::memcpy(k->table, g.table.data(), sizeof(k->table));
+    struct Case {
+        const char* fen;
+        bool won;
+    };
+    const Case cases[] = {
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", true},   // king on the sixth in front of its pawn
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true},
+        {"8/8/8/8/4p3/4k3/8/4K3 w - - 0 1", true},   // the same for Black, ranks mirrored
+        {"8/8/8/8/5p2/5k2/8/5K2 b - - 0 1", true},   // and on the h-side, turned by 180 degrees
+        {"4K3/8/8/8/8/4k3/4p3/8 b - - 0 1", true},   // Black pawn about to queen
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true},   // index 221,687
+        {"3k4/3p4/8/8/8/8/8/3K4 w - - 0 1", false},  // index 221,686
+        {"8/8/8/8/8/8/k3P3/4K3 b - - 0 1", true},    // the defender cannot catch the pawn
+        {"8/8/8/8/8/8/3kP3/7K b - - 0 1", false},    // Kxe2
+        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", false},     // rook pawn, defender in the corner
+        {"7k/8/8/8/8/8/7P/7K w - - 0 1", false},
+        {"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", false},  // stalemate
+        {"4k3/4P3/4K3/8/8/8/8/8 w - - 0 1", true},   // Kd6 Kf7 Kd7 and the pawn queens
+        {"2k5/2P5/2K5/8/8/8/8/8 w - - 0 1", true},   // Kb6 or Kd6, then the king covers c8
+        {"2k5/2P5/2K5/8/8/8/8/8 b - - 0 1", false},  // no legal move: stalemate
+        {"8/1k1P4/3K4/8/8/8/8/8 w - - 0 1", true},   // d8=Q, the defender is two squares away
+        {"3k4/8/3K4/3P4/8/8/8/8 w - - 0 1", true},
+        {"8/3k4/8/3K4/3P4/8/8/8 w - - 0 1", false},  // the defender has the opposition
+        {"8/3k4/8/3K4/3P4/8/8/8 b - - 0 1", true},
+    };
+    for (const Case& c : cases) {
+        Board* b = setUp(c.fen);
+        EXPECT_EQ(k->probe(b), c.won) << c.fen;
+    }
+    std::memcpy(k->table, saved.data(), sizeof(k->table));
+}
+
+TEST(KedbFile, ReadsWholeWordsOnly) {
+    KEDB* k = KEDB::getHandle();
+    const std::string path = std::string(DRAL_BUILD_DIR) + "/kedb_short_test.kpk";
+    std::vector<uint32_t> tab(8192, 0xAAAAAAAAu);
+    struct Case {
+        std::string content;
+        uint32_t word0;
+        uint32_t word1;
+    };
+    const Case cases[] = {
+        {"", 0xAAAAAAAAu, 0xAAAAAAAAu},
+        {"\x01\x02\x03", 0xAAAAAAAAu, 0xAAAAAAAAu},
+        {std::string("\x01\x02\x03\x04\x05\x06", 6), 0x04030201u, 0xAAAAAAAAu},
+        {std::string("\x01\x02\x03\x04\xff\x00\x00\x80", 8), 0x04030201u, 0x800000FFu},
+    };
+    for (const Case& c : cases) {
+        dral_test::writeFile(path, c.content);
+        std::fill(tab.begin(), tab.end(), 0xAAAAAAAAu);
+        CaptureOut out;
+        EXPECT_TRUE(k->read_db_file(path.c_str(), tab.data()));
+        EXPECT_EQ(out.text(), "Loading " + path + " ... OK\n\n");
+        EXPECT_EQ(tab[0], c.word0);
+        EXPECT_EQ(tab[1], c.word1);
+        EXPECT_EQ(tab[2], 0xAAAAAAAAu);
+    }
+    // A longer file fills the table and stops at word 8192.
+    std::string big(32768 + 8, '\0');
+    big[32764] = '\x07';
+    big[32768] = '\x09';
+    dral_test::writeFile(path, big);
+    std::vector<uint32_t> room(8193, 0x55555555u);
+    {
+        CaptureOut out;
+        EXPECT_TRUE(k->read_db_file(path.c_str(), room.data()));
+    }
+    EXPECT_EQ(room[8191], 7u);
+    EXPECT_EQ(room[8192], 0x55555555u);
+    std::remove(path.c_str());
+}
+
+TEST(KedbFile, SaveReportsFailure) {
+    KEDB* k = KEDB::getHandle();
+    std::vector<uint32_t> tab(8192, 0);
+    CaptureOut out;
+    EXPECT_FALSE(k->save_db("/nonexistent-dir/kedb.kpk", tab.data()));
+    EXPECT_EQ(out.text(), "Writing data ... \nERROR in kedb\nCouldn't open /nonexistent-dir/kedb.kpk\n");
+}
+
+// Without "kedb.kpk" the engine stops before its banner.
+TEST(KedbFile, MissingFileEndsTheProcess) {
+    const std::string dir = dral_test::makeScratchDir("kedb-missing", false);
+    dral_test::RunResult r = dral_test::runDral(dir, "quit\n");
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string bangs(47, '!');
+    std::string expected = "Loading kedb.kpk ... \n" + bangs + "\nERROR in kedb\nCouldn't open kedb.kpk\n" +
+                           "Dral can't play with full strength now ... \n" + bangs + "\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("DRAL> "), std::string::npos);
+}
+
+TEST(KedbFile, StartUpLoadsTheFile) {
+    const std::string dir = dral_test::makeScratchDir("kedb-load");
+    dral_test::RunResult r = dral_test::runDral(dir, "quit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Loading kedb.kpk ... OK\n\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Runs the real dral binary in a scratch directory with scripted standard input.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace dral_test {
+
+struct RunResult {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int exitCode;     // -1 when killed by a signal or the timeout
+    bool timedOut;
+};
+
+// A fresh, empty directory under the build tree, holding a copy of the generated
+// "kedb.kpk" (withKedb) so the engine starts.
+std::string makeScratchDir(const std::string& name, bool withKedb = true);
+
+// Starts DRAL_BINARY in dir with the given arguments, feeds input on standard input
+// through a pipe (closed after the last byte: end of input), and waits at most
+// timeoutSec seconds.
+RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args = {},
+                  int timeoutSec = 120);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+
+// Number of non-overlapping occurrences of needle in text.
+int countOf(const std::string& text, const std::string& needle);
+// The text after the n-th (0-based) occurrence of marker, or "" when there are fewer.
+std::string after(const std::string& text, const std::string& marker, int n = 0);
+
+}  // namespace dral_test
