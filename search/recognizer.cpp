@@ -1,0 +1,167 @@
+// Endgame recognizers. Each rule looks at the colours as they stand: a
+// recognizer answers for both colour assignments of its material.
+#include "search/recognizer.h"
+
+#include "board/bitboard.h"
+#include "board/board.h"
+#include "search/kedb.h"
+
+namespace {
+
+const uint64_t CORNERS = (1ULL << 0) | (1ULL << 7) | (1ULL << 56) | (1ULL << 63);
+
+inline bool onCorner(int square) { return (CORNERS >> square) & 1u; }
+
+}  // namespace
+
+class RecogTable::KK_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board*) override {
+        score = 0;
+        return EXACT;
+    }
+    int w_mat() const override { return 0; }
+    int b_mat() const override { return 0; }
+};
+
+class RecogTable::KBK_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const int bishops = whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops;
+        return bishops == 1 ? EXACT : NO_VERDICT;
+    }
+    int w_mat() const override { return 4; }
+    int b_mat() const override { return 0; }
+};
+
+class RecogTable::KNK_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const int knights = whiteStrong ? b->stats.nWhiteKnights : b->stats.bBlackKnights;
+        if (knights == 1) return EXACT;
+        if (knights != 2) return NO_VERDICT;
+        const int strongSide = whiteStrong ? WHITE : BLACK;
+        if (b->side != strongSide) return EXACT;
+        // Two knights can only mate a king already in the corner.
+        const int loneKing = whiteStrong ? b->bKingSquare : b->wKingSquare;
+        return onCorner(loneKing) ? NO_VERDICT : EXACT;
+    }
+    int w_mat() const override { return 2; }
+    int b_mat() const override { return 0; }
+};
+
+class RecogTable::KNKN_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const PositionStats& st = b->stats;
+        if (st.nWhitePieces != 2 || st.bBlackPieces != 2 || st.nWhiteKnights != 1 || st.bBlackKnights != 1)
+            return NO_VERDICT;
+        const int waitingKing = b->side == WHITE ? b->bKingSquare : b->wKingSquare;
+        return onCorner(waitingKing) ? NO_VERDICT : EXACT;
+    }
+    int w_mat() const override { return 2; }
+    int b_mat() const override { return 2; }
+};
+
+class RecogTable::KPK_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const PositionStats& st = b->stats;
+        if (st.nWhitePieces + st.bBlackPieces != 3) return NO_VERDICT;
+        if (!KEDB::getHandle()->probe(b)) return EXACT;
+
+        const bool whiteStrong = st.bBlackPieces == 1;
+        const int t = whiteStrong ? ROW(lsb(b->wPawns)) : 8 - ROW(msb(b->bPawns));
+        const int v = pieceVal[QUEEN] - pieceVal[PAWN] - 10 * t;
+        if (b->side == (whiteStrong ? WHITE : BLACK)) {
+            score = v;
+            return LOWER_BOUND;
+        }
+        score = -v;
+        return UPPER_BOUND;
+    }
+    int w_mat() const override { return 1; }
+    int b_mat() const override { return 0; }
+};
+
+class RecogTable::KBPK_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const uint64_t fileA = fileMask[0], fileH = fileMask[7];
+        bool held;
+        if (b->stats.bBlackPieces == 1) {
+            const uint64_t p = b->wPawns;
+            const bool light = b->wBishops & lightSquares;
+            held = (!(p & ~fileA) && !light && b->bKingSquare == 0) ||
+                   (!(p & ~fileH) && light && b->bKingSquare == 7);
+        } else {
+            const uint64_t p = b->bPawns;
+            const bool light = b->bBishops & lightSquares;
+            held = (!(p & ~fileA) && light && b->wKingSquare == 56) ||
+                   (!(p & ~fileH) && !light && b->wKingSquare == 63);
+        }
+        return held ? EXACT : NO_VERDICT;
+    }
+    int w_mat() const override { return 5; }
+    int b_mat() const override { return 0; }
+};
+
+// A single minor piece cannot win against a pawn; with two or more it often
+// can, so those get no verdict.
+class RecogTable::KBKP_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const PositionStats& st = b->stats;
+        const bool whiteBishop = st.wSignature == 4;
+        if ((whiteBishop ? st.nWhiteBishops : st.bBlackBishops) != 1) return NO_VERDICT;
+        return b->side == (whiteBishop ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+    }
+    int w_mat() const override { return 4; }
+    int b_mat() const override { return 1; }
+};
+
+class RecogTable::KNKP_Recognizer : public RecogTable::Recognizer {
+public:
+    RecogResult execute(const Board* b) override {
+        score = 0;
+        const PositionStats& st = b->stats;
+        const bool whiteKnight = st.wSignature == 2;
+        if ((whiteKnight ? st.nWhiteKnights : st.bBlackKnights) != 1) return NO_VERDICT;
+        // A king stuck in front of its own pawn's corner can be mated.
+        const uint64_t trap = whiteKnight ? (b->bKing & (cornerA1 | cornerH1))
+                                          : (b->wKing & (cornerA8 | cornerH8));
+        if (trap) return NO_VERDICT;
+        return b->side == (whiteKnight ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+    }
+    int w_mat() const override { return 2; }
+    int b_mat() const override { return 1; }
+};
+
+RecogTable* RecogTable::instance = nullptr;
+
+RecogTable* RecogTable::getHandle() {
+    if (!instance) instance = new RecogTable();
+    return instance;
+}
+
+RecogTable::RecogTable() { buildTable(); }
+
+void RecogTable::buildTable() {
+    Recognizer* const all[] = {
+        new KK_Recognizer, new KBK_Recognizer, new KNK_Recognizer, new KNKN_Recognizer,
+        new KPK_Recognizer, new KBPK_Recognizer, new KBKP_Recognizer, new KNKP_Recognizer,
+    };
+    for (Recognizer*& slot : table) slot = nullptr;
+    for (Recognizer* r : all) {
+        table[r->w_mat() | (r->b_mat() << 5)] = r;
+        table[r->b_mat() | (r->w_mat() << 5)] = r;
+    }
+}

@@ -1,0 +1,50 @@
+// Endgame recognizers: exact scores or bounds for a few classes of endings
+// with very little material, chosen by the two material signatures.
+#pragma once
+
+class Board;
+
+class RecogTable {
+public:
+    enum RecogResult { NO_VERDICT = 0, LOWER_BOUND = 1, UPPER_BOUND = 2, EXACT = 3 };
+
+    class Recognizer {
+    public:
+        virtual ~Recognizer() {}
+        // Sets score (side to move's view) and says how far to trust it.
+        virtual RecogResult execute(const Board* b) = 0;
+        // Signature of the side the recognizer was made for, and of the other.
+        virtual int w_mat() const = 0;
+        virtual int b_mat() const = 0;
+        int getScore() const { return score; }
+
+    protected:
+        int score = 0;
+    };
+
+    class KK_Recognizer;
+    class KBK_Recognizer;
+    class KNK_Recognizer;
+    class KNKN_Recognizer;
+    class KPK_Recognizer;
+    class KBPK_Recognizer;
+    class KBKP_Recognizer;
+    class KNKP_Recognizer;
+
+    static RecogTable* getHandle();
+
+    // The recognizer for this signature pair, or nullptr.
+    Recognizer* lookup(int wSignature, int bSignature) const {
+        return table[((wSignature << 5) | bSignature) & 1023];
+    }
+
+    RecogTable(const RecogTable&) = delete;
+    RecogTable& operator=(const RecogTable&) = delete;
+
+private:
+    RecogTable();
+    void buildTable();
+
+    Recognizer* table[1024];
+    static RecogTable* instance;
+};

@@ -1,0 +1,61 @@
+// "dd e" through the real binary's console.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/dral_run.h"
+
+using dral_test::after;
+using dral_test::makeScratchDir;
+using dral_test::readFile;
+using dral_test::runDral;
+using dral_test::writeFile;
+
+namespace {
+
+// The number printed after the n-th "SCORE = ".
+std::string scoreAt(const std::string& out, int n) {
+    const std::string rest = after(out, "SCORE = ", n);
+    return rest.substr(0, rest.find('\n'));
+}
+
+}  // namespace
+
+TEST(EvalConsole, ScoresFromTheSideToMove) {
+    const std::string dir = makeScratchDir("eval-dd-e");
+    const dral_test::RunResult r = runDral(dir,
+                                           "dd e\n"
+                                           "sb 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n"
+                                           "dd e\n"
+                                           "sb 4k3/8/8/8/8/8/8/R3K3 b - - 0 1\n"
+                                           "dd e\n"
+                                           "sb 8/4PK2/8/8/8/8/8/k7 w - - 0 1\n"
+                                           "dd e\n"
+                                           "sb 8/4PK2/8/8/8/8/8/k7 b - - 0 1\n"
+                                           "dd e\n"
+                                           "new\n"
+                                           "dd e\n"
+                                           "quit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("#Initializing Eval\n#Eval ready\n"), std::string::npos);
+    EXPECT_EQ(scoreAt(r.out, 0), "0");
+    EXPECT_EQ(scoreAt(r.out, 1), "521");
+    EXPECT_EQ(scoreAt(r.out, 2), "-521");
+    EXPECT_EQ(scoreAt(r.out, 3), "962");
+    EXPECT_EQ(scoreAt(r.out, 4), "-957");
+    EXPECT_EQ(scoreAt(r.out, 5), "0");
+    // The piece counts follow the score.
+    EXPECT_NE(after(r.out, "SCORE = 521").find("nWhiteRooks   = 1"), std::string::npos);
+}
+
+TEST(EvalConsole, ScoreLineStaysOutOfTheLog) {
+    const std::string dir = makeScratchDir("eval-dd-e-log");
+    writeFile(dir + "/dral.ini", "[General]\nLogging=on\n");
+    const dral_test::RunResult r = runDral(dir, "dd e\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(scoreAt(r.out, 0), "0");
+    const std::string log = readFile(dir + "/dral.log");
+    EXPECT_NE(log.find("dd e"), std::string::npos);
+    EXPECT_EQ(log.find("SCORE = "), std::string::npos);
+}
