@@ -1,19 +1,109 @@
-// Search object. (Skeleton: perft members only; the full search fills this in.)
+// The engine's thinker: iterative deepening over a principal-variation search
+// with null move, fractional extensions, futility pruning and quiescence.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "board/move.h"
 
 class Board;
 
 class Search {
 public:
-    explicit Search(Board* b) : board(b), nodes(0), startTime(0) {}
+    // One entry of the triangular principal-variation table.
+    struct PVEntry {
+        int move;  // packed Move word
+        int flag;  // 1 search, 2 quiescence, 16 from the table, 32 end of row
+    };
+
+    enum { MAX_PLY = 512, MAX_ROOT_MOVES = MOVESTACK_SIZE };
+    enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
+
+    explicit Search(Board* b);
+    ~Search();
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    // Searches the board within timeMs or maxDepth plies; returns the score of
+    // the last completed iteration. The best move is pv[0][0].move afterwards.
+    int think(int timeMs, int* depthOut, bool ponder, int maxDepth,
+              const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest);
+
+    bool gotPonderMove() const { return hasPonderMove; }
+    Move getPonderMove() const { return ponderMove; }
+    // The best move as the search left it: the empty move when the root had none;
+    // a search stopped before its first root move leaves an older one.
+    Move getBestMove() const { return Move(pv[0][0].move); }
+
+    void setOptExtensions(bool on) { optExtensions = on; }
+    bool getOptExtensions() const { return optExtensions; }
+    void setOptNullmoves(bool on) { optNullMoves = on; }
+    bool getOptNullMoves() const { return optNullMoves; }
+    void setOptEFPruning(bool on) { optEFPruning = on; }
+    bool getOptEFPruning() const { return optEFPruning; }
 
     // Counts the leaf positions of the legal move tree into nodes.
     int perft(int depth, int ply);
     // Times perft and prints count and rate.
     void run_perft(int depth);
 
+    // The search's parts; public so the tests can drive them one at a time.
+    int iter_deep(int maxDepth, const std::vector<Move>* epdMoves, int* solveTime,
+                  bool bestMoveTest);
+    int rootSearch(int alpha, int beta, int depth, const std::vector<Move>* epdMoves,
+                   int* solveTime, bool bestMoveTest, int start);
+    int negascout(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck);
+    int quiescence(int ply, int alpha, int beta);
+    bool try_null(int beta, int depth, int& R);
+    void saveBestLine(int ply, const Move& move, int flag);
+    void setEvalMark(int ply);
+    bool time_up();
+    void printSearchInfo(int depth, int score, bool completed, bool failLow, bool failHigh);
+    void dumpSearchStats();
+
+    // Milliseconds since startTime; the 32-bit clock may wrap.
+    uint32_t elapsedMs() const;
+
     Board* board;
     uint64_t nodes;
+    uint64_t qnodes;
+    uint64_t failHighs;
+    uint64_t failHighsFirst;
+    uint64_t hashHits;
+    uint64_t mateThreatExt;
+    uint64_t checkExt;
+    uint64_t exchangeExt;
+    uint64_t singleMoveExt;
+    uint64_t futilityPrunes;
+    int64_t rootNodes[MAX_ROOT_MOVES];
     int startTime;
+    bool stopped;
+    double timeLimit;
+    int pollCount;
+    uint32_t pollMask;
+    uint32_t hashAge;
+    int iterDepth;
+    int rootAlpha, rootBeta;
+    Move ponderMove;
+    bool hasPonderMove;
+    bool pondering;
+    PVEntry (*pv)[MAX_PLY];  // [MAX_PLY][MAX_PLY], owned
+    int pvLength[MAX_PLY];
+    int lastScore;
+    bool optExtensions, optNullMoves, optEFPruning;
+    bool silent;
+
+    // Deepest ply a node may use in this search (history and move lists end).
+    int plyLimit;
+    // A node met plyLimit: the next iteration would overrun, so stop deepening.
+    bool plyLimitHit;
+
+private:
+    void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
+    void findPonderMove();
 };
+
+// Time budget in milliseconds of one engine move from the clock fields; wide
+// arithmetic inside, the result clamped to the int range.
+int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock,
+                     int movesLeft, int plyCount);

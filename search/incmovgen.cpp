@@ -1,0 +1,209 @@
+#include "search/incmovgen.h"
+
+#include "board/board.h"
+
+namespace {
+
+// Captured piece on sq from the enemy boards, pawn first; 6 for the king.
+inline int victimOn(const Board* b, int sq, int enemy) {
+    return enemy == WHITE ? b->getWhitePieceFromBBs(sq) : b->getBlackPieceFromBBs(sq);
+}
+
+inline Move captureWord(int from, int to, int piece, int captured) {
+    return Move(static_cast<int>(from | to << 8 | piece << 16 | captured << 19 | MF_CAPTURE));
+}
+
+// Captures of one piece family on targets; false when an enemy king was met
+// and stopAtKing asks to end the family there.
+inline bool familyCaps(Board* b, uint64_t movers, const uint64_t* attackTable, int piece, bool white,
+                       bool stopAtKing) {
+    const uint64_t enemyMen = white ? b->bPieces : b->wPieces;
+    const int enemy = white ? BLACK : WHITE;
+    MoveStack* list = b->currentList;
+    while (movers) {
+        const int from = white ? msb(movers) : lsb(movers);
+        movers ^= squareMask[from];
+        uint64_t targets = attackTable[from] & enemyMen;
+        if (!stopAtKing) targets &= ~static_cast<uint64_t>(white ? b->bKing : b->wKing);
+        while (targets) {
+            const int to = white ? msb(targets) : lsb(targets);
+            targets ^= squareMask[to];
+            const int captured = victimOn(b, to, enemy);
+            if (captured == KING) return false;
+            list->push(captureWord(from, to, piece, captured));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void genKnightKingCaps(Board* b, bool stopAtKing) {
+    const bool white = b->side == WHITE;
+    familyCaps(b, white ? b->wKnights : b->bKnights, knightMoves, KNIGHT, white, stopAtKing);
+    familyCaps(b, white ? b->wKing : b->bKing, kingMoves, KING, white, stopAtKing);
+}
+
+void genCaptureList(Board* b, int ply, bool stopAtKing) {
+    MoveStack* list = &b->moveStacks[ply];
+    list->count = 0;
+    b->currentList = list;
+    b->emptySquares = ~(b->wPieces | b->bPieces);
+    if (b->side == WHITE) {
+        b->genWhitePawnCaps(ply);
+        b->genWhiteFileRankCaps(ply);
+        b->genWhiteDiagonalCaps(ply);
+    } else {
+        b->genBlackPawnCaps(ply);
+        b->genBlackFileRankCaps(ply);
+        b->genBlackDiagonalCaps(ply);
+    }
+    genKnightKingCaps(b, stopAtKing);
+}
+
+IncMoveGen::IncMoveGen(Board* b, int p, const Move& hash, unsigned startStage)
+    : board(b), ply(p), hashMove(hash), index(0), list(&b->moveStacks[p]), stage(startStage) {}
+
+bool IncMoveGen::playable(const Move& m) const {
+    if (m.isEmpty()) return false;
+    return board->side == WHITE ? board->whiteMoveLegal(m) : board->blackMoveLegal(m);
+}
+
+int IncMoveGen::pickBest(bool passSkipped) {
+    const int n = list->count;
+    if (passSkipped)
+        while (index < n && list->score[index] == SKIP) ++index;
+    if (index >= n) return -1;
+    int best = index;
+    int bestScore = list->score[index];
+    for (int i = index + 1; i < n; ++i)
+        if (list->score[i] > bestScore) {
+            bestScore = list->score[i];
+            best = i;
+        }
+    if (best != index) {
+        const Move m = list->moves[best];
+        list->moves[best] = list->moves[index];
+        list->moves[index] = m;
+        list->score[best] = list->score[index];
+        list->score[index] = bestScore;
+    }
+    return index;
+}
+
+void IncMoveGen::genCaptures() {
+    genCaptureList(board, ply, true);
+    const int n = list->count;
+    for (int i = 0; i < n; ++i)
+        list->score[i] = list->moves[i].word == hashMove.word ? SKIP : board->see(list->moves[i]);
+    index = 0;
+}
+
+void IncMoveGen::genQuiets() {
+    const int firstQuiet = list->count;
+    board->currentList = list;
+    board->emptySquares = ~(board->wPieces | board->bPieces);
+    if (board->side == WHITE) {
+        board->genWhiteFileRankAttacks(ply, false);
+        board->genWhiteDiagonalAttacks(ply, false);
+        board->genWhiteKnightAttacks(ply, false);
+        board->genWhiteKingAttacks(ply, false);
+        board->genWhitePawnNonCaps(ply);
+    } else {
+        board->genBlackFileRankAttacks(ply, false);
+        board->genBlackDiagonalAttacks(ply, false);
+        board->genBlackKnightAttacks(ply, false);
+        board->genBlackKingAttacks(ply, false);
+        board->genBlackPawnNonCaps(ply);
+    }
+    const uint32_t h = hashMove.word, k1 = list->killer1.word, k2 = list->killer2.word;
+    const int* counter = board->histHeuristic.counter;
+    const int n = list->count;
+    for (int i = index; i < n; ++i) {
+        const Move m = list->moves[i];
+        if (m.word == h || m.word == k1 || m.word == k2)
+            list->score[i] = SKIP;
+        else if (i >= firstQuiet)
+            list->score[i] = counter[m.to() * 64 + m.from()];
+        // leftover losing captures keep their exchange value
+    }
+}
+
+void IncMoveGen::genEvasions() {
+    board->genKingEvasions(ply);
+    const int* counter = board->histHeuristic.counter;
+    const int n = list->count;
+    for (int i = 0; i < n; ++i) {
+        const Move m = list->moves[i];
+        int s;
+        if (m == hashMove)
+            s = 900000000;
+        else if (m == list->killer1)
+            s = 100000000 - 1;
+        else if (m == list->killer2)
+            s = 100000000 - 2;
+        else if (m.isCapture() || m.isPromotion()) {
+            const int see = board->see(m);
+            s = see >= 0 ? see + 150000000 : see + 1500;
+        } else
+            s = counter[m.to() * 64 + m.from()];
+        list->score[i] = s;
+    }
+    index = 0;
+}
+
+Move IncMoveGen::next(Move& m) {
+    for (;;) {
+        switch (stage) {
+            case HASH_MOVE:
+                stage = GEN_CAPTURES;
+                if (playable(hashMove)) return m = hashMove;
+                break;
+            case GEN_CAPTURES:
+                genCaptures();
+                stage = GOOD_CAPTURES;
+                break;
+            case GOOD_CAPTURES: {
+                const int i = pickBest(true);
+                if (i < 0 || list->score[i] < 0) {
+                    stage = KILLER1;  // a losing capture stays at index for later
+                    break;
+                }
+                ++index;
+                return m = list->moves[i];
+            }
+            case KILLER1:
+                stage = KILLER2;
+                if (list->killer1.word != hashMove.word && playable(list->killer1)) return m = list->killer1;
+                break;
+            case KILLER2: {
+                stage = GEN_QUIETS;
+                const Move k2 = list->killer2;
+                if (k2.word != list->killer1.word && k2.word != hashMove.word && playable(k2)) return m = k2;
+                break;
+            }
+            case GEN_QUIETS:
+                genQuiets();
+                stage = REMAINING;
+                break;
+            case REMAINING: {
+                const int i = pickBest(true);
+                if (i < 0) return m = Move(0);
+                ++index;
+                return m = list->moves[i];
+            }
+            case EVASIONS:
+                genEvasions();
+                stage = PICK_EVASIONS;
+                return m = Move(0);
+            case PICK_EVASIONS: {
+                const int i = pickBest(false);
+                if (i < 0) return m = Move(0);
+                ++index;
+                return m = list->moves[i];
+            }
+            default:
+                return m = Move(0);
+        }
+    }
+}

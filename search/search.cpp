@@ -1,0 +1,814 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "board/board.h"
+#include "search/eval.h"
+#include "search/hash.h"
+#include "search/incmovgen.h"
+#include "search/recognizer.h"
+#include "shell/basic_stuff.h"
+#include "shell/console.h"
+#include "shell/input.h"
+#include "shell/options.h"
+
+namespace {
+
+constexpr int INF = 100000;
+constexpr int MATE_BOUND = 99900;
+constexpr int MATE_THREAT = -99500;
+constexpr int ROOT_BEST = 100000000;
+// Plies kept free at the top of the history for the moves of one node.
+constexpr int HISTORY_MARGIN = 8;
+
+inline bool protocolMode() { return GlobalGameOptions::getHandle()->xboardMode != 0; }
+
+// Starts loading the table slots of the position on the board; the probe of the
+// node comes a little later, after the legality and extension work.
+inline void prefetchTT(const Board* b) {
+    const Hash* h = b->tt;
+    const uint32_t i = b->z1 & static_cast<uint32_t>(h->mask);
+    __builtin_prefetch(&h->table[i]);
+    __builtin_prefetch(&h->table[(i + 3) & static_cast<uint32_t>(h->mask)]);
+}
+
+inline void endRow(Search* s, int ply) {
+    s->pv[ply][ply].move = 0;
+    s->pv[ply][ply].flag = Search::PV_END;
+    s->pvLength[ply] = 0;
+}
+
+}  // namespace
+
+Search::Search(Board* b)
+    : board(b),
+      nodes(0),
+      qnodes(0),
+      failHighs(0),
+      failHighsFirst(0),
+      hashHits(0),
+      mateThreatExt(0),
+      checkExt(0),
+      exchangeExt(0),
+      singleMoveExt(0),
+      futilityPrunes(0),
+      startTime(0),
+      stopped(false),
+      timeLimit(0),
+      pollCount(0),
+      pollMask(0x7fff),
+      hashAge(0),
+      iterDepth(0),
+      rootAlpha(-INF),
+      rootBeta(INF),
+      ponderMove(0),
+      hasPonderMove(false),
+      pondering(false),
+      pv(new PVEntry[MAX_PLY][MAX_PLY]),
+      lastScore(INF),
+      optExtensions(true),
+      optNullMoves(true),
+      optEFPruning(true),
+      silent(false),
+      plyLimit(MAX_PLY - 2),
+      plyLimitHit(false) {
+    std::memset(pv, 0, sizeof(PVEntry) * MAX_PLY * MAX_PLY);
+    std::memset(pvLength, 0, sizeof pvLength);
+    std::memset(rootNodes, 0, sizeof rootNodes);
+}
+
+Search::~Search() { delete[] pv; }
+
+uint32_t Search::elapsedMs() const {
+    return static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(startTime);
+}
+
+int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const std::vector<Move>* epdMoves,
+                  int* solveTime, bool bestMoveTest) {
+    nodes = qnodes = failHighs = failHighsFirst = hashHits = 0;
+    Eval::getHandle()->lazyExits = 0;
+    mateThreatExt = checkExt = exchangeExt = singleMoveExt = futilityPrunes = 0;
+    pollCount = 0;
+    if (timeMs < 6000) pollMask = 0x3fff;
+    board->histHeuristic.reset();
+    hashAge = static_cast<uint32_t>(board->irreversibleCount);
+    for (int i = 0; i < MAX_PLY; ++i) {
+        board->moveStacks[i].killer1 = Move(0);
+        board->moveStacks[i].killer2 = Move(0);
+    }
+    if (maxDepth > 50) maxDepth = 50;
+
+    const bool xboard = protocolMode();
+    const bool toLog = !xboard || tout.getLogging();
+    bool ponderMade = false;
+    if (ponder) {
+        if (hasPonderMove) {
+            if (toLog) tout.logfile() << "Pondering on " << ponderMove << std::endl;
+            ponderMade = board->makeSaveMove(ponderMove);
+        } else if (toLog) {
+            tout.logfile() << "Pondering (no move!)" << std::endl;
+        }
+    }
+    pondering = ponder;
+    silent = !GlobalGameOptions::getHandle()->post;
+    stopped = false;
+
+    startTime = time_in_ms();
+    timeLimit = timeMs / 1000.0;
+
+    for (int i = 0; i < MAX_PLY; ++i) {
+        pvLength[i] = 0;
+        for (int j = 0; j < MAX_PLY; ++j) pv[i][j].flag = PV_END;
+    }
+
+    // A node must find a free move list and room in the history for its moves.
+    plyLimit = std::min(MAX_PLY - 2, HISTORY_SIZE - HISTORY_MARGIN - board->plyCount);
+    plyLimitHit = false;
+
+    int dummySolve = -1;
+    const int score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
+
+    if (pondering && ponderMade) board->takebackmove();
+    if (depthOut) *depthOut = iterDepth;
+
+    if (!pondering) {
+        dumpSearchStats();
+        std::ostream* os = nullptr;
+        if (!xboard)
+            os = &tout;
+        else if (tout.getLogging())
+            os = &tout.logfile();
+        if (os) {
+            *os << "SCORE               = " << score << ", MOVE = " << Move(pv[0][0].move)
+                << " (PONDER-MOVE = ";
+            if (hasPonderMove)
+                *os << ponderMove;
+            else
+                *os << "---";
+            *os << ")" << std::endl;
+        }
+    }
+    return score;
+}
+
+void Search::applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start) {
+    if (!epdMoves) return;
+    const bool listed = moveInList(Move(pv[0][0].move), *epdMoves);
+    if (listed == bestMoveTest) {
+        if (*solveTime == -1)
+            *solveTime = static_cast<int>(static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(start));
+    } else {
+        *solveTime = -1;
+    }
+}
+
+int Search::iter_deep(int maxDepth, const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest) {
+    rootBeta = INF;
+    rootAlpha = -INF;
+    lastScore = INF;
+    const int start = time_in_ms();
+    *solveTime = -1;
+    for (int i = 0; i < MAX_ROOT_MOVES; ++i) rootNodes[i] = 0;
+
+    iterDepth = 1;
+    int result = 0;
+    while (iterDepth <= maxDepth) {
+        int score = rootSearch(rootAlpha, rootBeta, iterDepth, epdMoves, solveTime, bestMoveTest, start);
+        applySolveTime(epdMoves, solveTime, bestMoveTest, start);
+        if (stopped) break;
+        bool research = false;
+        if (score <= rootAlpha) {
+            printSearchInfo(iterDepth, score, false, true, false);
+            rootAlpha = -INF;
+            rootBeta = score + 1;
+            research = true;
+        } else if (score >= rootBeta) {
+            printSearchInfo(iterDepth, score, false, false, true);
+            rootBeta = INF;
+            rootAlpha = score - 1;
+            research = true;
+        }
+        if (research) {
+            score = rootSearch(rootAlpha, rootBeta, iterDepth, epdMoves, solveTime, bestMoveTest, start);
+            if (score <= rootAlpha || score >= rootBeta) {
+                rootAlpha = -INF;
+                rootBeta = INF;
+                score = rootSearch(rootAlpha, rootBeta, iterDepth, epdMoves, solveTime, bestMoveTest, start);
+            }
+        }
+        applySolveTime(epdMoves, solveTime, bestMoveTest, start);
+        if (stopped) break;
+        result = score;
+        if (score > 99900 && INF - score < iterDepth) {
+            printSearchInfo(iterDepth, score, true, false, false);
+            break;
+        }
+        rootAlpha = score - 45;
+        rootBeta = score + 45;
+        printSearchInfo(iterDepth, score, true, false, false);
+        ++iterDepth;
+        // The next iteration would run past the move lists or the history.
+        if (plyLimitHit) break;
+    }
+    if (!pondering) findPonderMove();
+    applySolveTime(epdMoves, solveTime, bestMoveTest, start);
+    return result;
+}
+
+void Search::findPonderMove() {
+    ponderMove = Move(pv[0][1].move);
+    hasPonderMove = true;
+    const Move best(pv[0][0].move);
+    if (!board->makeSaveMove(best)) {
+        ponderMove = Move(0);
+        hasPonderMove = false;
+        return;
+    }
+    if (board->makeSaveMove(ponderMove)) {
+        board->takebackmove();
+        board->takebackmove();
+        return;
+    }
+    ponderMove = Move(0);
+    hasPonderMove = false;
+    TTe probe(static_cast<int>(board->z2), 500, board->side, board->castle, board->ep);
+    if (board->tt->lookup(probe, static_cast<int>(board->z1)) && board->makeSaveMove(Move(probe.move))) {
+        board->takebackmove();
+        ponderMove = Move(probe.move);
+        hasPonderMove = true;
+    }
+    board->takebackmove();
+}
+
+void Search::setEvalMark(int ply) { endRow(this, ply); }
+
+void Search::saveBestLine(int ply, const Move& move, int flag) {
+    pv[ply][ply].move = static_cast<int>(move.word);
+    pv[ply][ply].flag = flag;
+    const int len = pvLength[ply + 1];
+    for (int j = ply + 1; j <= ply + len; ++j) pv[ply][j] = pv[ply + 1][j];
+    pvLength[ply] = len + 1;
+}
+
+int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* epdMoves, int* solveTime,
+                       bool bestMoveTest, int start) {
+    Board* const b = board;
+    MoveStack& list = b->moveStacks[0];
+    const bool inCheck = b->kingAttacked(b->side);
+    int rootExt = 0;
+    if (inCheck) {
+        b->genKingEvasions(0);
+        if (list.count == 1) {
+            ++singleMoveExt;
+            rootExt = 12;
+        }
+    } else {
+        b->gen(0, true);
+    }
+    const int n = std::min(list.count, static_cast<int>(MAX_ROOT_MOVES));
+    const Move best0(pv[0][0].move);
+    for (int i = 0; i < n; ++i)
+        if (list.moves[i] == best0) rootNodes[i] = ROOT_BEST;
+
+    int map[MAX_ROOT_MOVES];
+    for (int i = 0; i < n; ++i) map[i] = i;
+    int bound = beta;
+    bool first = true;
+    int legal = 0;
+
+    for (int j = 0; j < n; ++j) {
+        int sel = j;
+        for (int k = j + 1; k < n; ++k)
+            if (rootNodes[map[k]] > rootNodes[map[sel]]) sel = k;
+        if (sel != j) {
+            std::swap(list.moves[j], list.moves[sel]);
+            std::swap(list.score[j], list.score[sel]);
+            std::swap(map[j], map[sel]);
+        }
+        const Move m = list.moves[j];
+        const uint64_t before = nodes;
+        b->makemove(m);
+        if (!b->positionLegal()) {
+            b->takebackmove();
+            continue;
+        }
+        ++nodes;
+        const bool givesCheck = b->kingAttacked(b->side);
+        int e = 0;
+        if (givesCheck) {
+            e = 16;
+            ++checkExt;
+        }
+        if (m.isPromotion()) e += 6;
+        e += rootExt;
+        if (!optExtensions) e = 0;
+        const int childDepth = depth * 16 + e - 16;
+
+        int score;
+        if (childDepth < 16)
+            score = -quiescence(1, -bound, -alpha);
+        else
+            score = -negascout(-bound, -alpha, childDepth, 1, false, givesCheck);
+        if (stopped) {
+            b->takebackmove();
+            return bound;
+        }
+        if (!first && score > alpha) {
+            if (childDepth < 16)
+                score = -quiescence(1, -rootBeta, -alpha);
+            else
+                score = -negascout(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
+        }
+        b->takebackmove();
+        rootNodes[map[j]] = static_cast<int64_t>(nodes - before);
+        ++legal;
+        if (stopped) return bound;
+
+        if (first && score < rootAlpha) {
+            pv[0][0].move = static_cast<int>(m.word);
+            pvLength[0] = 1;
+            return score;
+        }
+        if (score > alpha) {
+            alpha = score;
+            saveBestLine(0, m, PV_SEARCH);
+            applySolveTime(epdMoves, solveTime, bestMoveTest, start);
+            if (score >= rootBeta) {
+                b->histHeuristic.add(m, depth * depth);
+                pvLength[0] = 1;
+                return score;
+            }
+            printSearchInfo(depth, score, false, false, false);
+        }
+        bound = alpha + 1;
+        first = false;
+    }
+    if (stopped) return bound;
+    if (legal > 0) {
+        if (alpha <= rootAlpha) pvLength[0] = 1;
+        return alpha;
+    }
+    setEvalMark(0);
+    return inCheck ? -INF : 0;
+}
+
+bool Search::try_null(int beta, int depth, int& R) {
+    const Board* b = board;
+    if (b->getMatScore() < beta - 200) return false;
+    const int men = b->side == WHITE ? b->stats.nWhitePieces - b->stats.nWhitePawns
+                                     : b->stats.bBlackPieces - b->stats.bBlackPawns;
+    if (men < 2) return false;
+    R = depth >= 96 ? 48 : 32;
+    return true;
+}
+
+int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
+    Board* const b = board;
+    // A parent must never copy a row left from an earlier node.
+    endRow(this, ply);
+
+    if (((nodes + qnodes) & pollMask) == 0 && time_up()) {
+        stopped = true;
+        return beta;
+    }
+    if (b->repititions() > 0) return 0;
+
+    if (ply >= plyLimit) {
+        plyLimitHit = true;
+        return quiescence(ply, alpha, beta);
+    }
+
+    TTe probe(static_cast<int>(b->z2), depth, b->side, b->castle, b->ep);
+    Move hashMove(0);
+    const bool hit = b->tt->lookup(probe, static_cast<int>(b->z1));
+    if (hit) {
+        ++hashHits;
+        const int score = probe.score;
+        switch (probe.getType()) {
+            case TT_EXACT: {
+                int s = score;
+                if (s < -MATE_BOUND)
+                    s += ply;
+                else if (s > MATE_BOUND)
+                    s -= ply;
+                endRow(this, ply);
+                return s;
+            }
+            case TT_LOWER:
+                if (score >= beta) return score;
+                if (score > alpha) alpha = score - 1;
+                break;
+            case TT_UPPER:
+                if (score <= alpha) return score;
+                if (score < beta) beta = score + 1;
+                break;
+            default:
+                break;
+        }
+        hashMove = Move(probe.move);
+    }
+
+    bool recogBound = false;
+    if (!hit && b->stats.nWhitePieces <= 4 && b->stats.bBlackPieces <= 4) {
+        RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
+        if (rec) {
+            const int r = rec->execute(b);
+            if (r != RecogTable::NO_VERDICT) {
+                recogBound = true;
+                const int s = rec->getScore();
+                if (r == RecogTable::EXACT) return s;
+                if (r == RecogTable::LOWER_BOUND) {
+                    if (s >= beta) return s;
+                    alpha = std::max(alpha, s);
+                } else {
+                    if (s <= alpha) return s;
+                    beta = std::min(beta, s);
+                }
+            }
+        }
+    }
+
+    int m = 0;
+    int R = 0;
+    if (optNullMoves && !inCheck && !afterNull && try_null(beta, depth, R)) {
+        b->makemove(Move(0));
+        prefetchTT(b);
+        int v;
+        if (depth - R >= 32)
+            v = -negascout(-beta, -beta + 1, depth - R - 16, ply + 1, true, false);
+        else
+            v = -quiescence(ply + 1, -beta, -beta + 1);
+        b->takebackmove();
+        if (v >= beta) {
+            TTe entry;
+            entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, TT_LOWER);
+            entry.lock = b->z2;
+            entry.move = 0;
+            entry.score = v;
+            b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+            return v;
+        }
+        if (v <= MATE_THREAT) {
+            ++mateThreatExt;
+            m = 12;
+        }
+    }
+
+    IncMoveGen picker(b, ply, hashMove, inCheck ? IncMoveGen::EVASIONS : IncMoveGen::HASH_MOVE);
+    MoveStack& list = b->moveStacks[ply];
+    Move move;
+    if (inCheck) {
+        picker.next(move);
+        if (list.count == 1) {
+            ++singleMoveExt;
+            m += 12;
+        }
+    }
+
+    bool futile = false;
+    int gap = 0;
+    int best = -INF;
+    if (optEFPruning && m == 0 && !inCheck && !recogBound && depth < 64 && alpha >= -99899 && alpha <= 99899) {
+        const int material = b->getMatScore();
+        if (alpha - material - 900 >= 0) m = -16;
+        if (depth + m < 32) {
+            gap = alpha - material - 300;
+            if (gap >= 0) {
+                futile = true;
+                best = material + 300;
+            }
+        } else if (depth + m < 48) {
+            gap = alpha - material - 500;
+            if (gap >= 0) {
+                futile = true;
+                best = material + 500;
+            }
+        }
+    }
+    Move bestMove(0);
+    int type = TT_UPPER;
+    bool firstMove = true;
+    int legal = 0;
+    const int halfDepthPly = 2 * iterDepth;
+
+    while (!picker.next(move).isEmpty()) {
+        b->makemove(move);
+        if (depth >= 32) prefetchTT(b);
+        if (!inCheck && !b->positionLegal()) {
+            b->takebackmove();
+            continue;
+        }
+        ++legal;
+        const bool givesCheck = b->kingAttacked(b->side);
+        int e = 0;
+        if (givesCheck) {
+            e = 16;
+            ++checkExt;
+        }
+        if (move.isCapture()) {
+            const Move prev = b->history.entries[b->plyCount - 2].move;
+            if (prev.isCapture() && prev.to() == move.to() &&
+                pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
+                e += 4;
+                ++exchangeExt;
+            }
+        }
+        if (move.isPawnMove()) {
+            const int to = move.to();
+            const int row = ROW(to);
+            if (row == 1 || row == 6) e += 6;
+            const int from = move.from();
+            // side is now the opponent of the mover
+            const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
+                                                 : (blackPassedMask[from] & b->wPawns) == 0;
+            if (passed) {
+                const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
+                e += sig < 4 ? 4 : 3;
+            }
+        }
+        if (futile && !givesCheck && !move.isPromotion() && gap >= pieceVal[move.getCapturedPiece()]) {
+            ++futilityPrunes;
+            b->takebackmove();
+            continue;
+        }
+        if (ply <= 80)
+            e += m;
+        else
+            e = 0;
+        int ext = std::min(e, 16);
+        if (ext > 0 && ply > halfDepthPly) ext /= 2;
+        if (!optExtensions) ext = 0;
+
+        ++nodes;
+        const int childDepth = depth + ext - 16;
+        if (depth < 32 && childDepth >= 16) prefetchTT(b);
+        int v;
+        if (firstMove) {
+            v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
+                                 : -quiescence(ply + 1, -beta, -alpha);
+        } else {
+            v = childDepth >= 16 ? -negascout(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck)
+                                 : -quiescence(ply + 1, -alpha - 1, -alpha);
+            if (stopped) {
+                b->takebackmove();
+                return beta;
+            }
+            if (v > alpha && v < beta)
+                v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
+                                     : -quiescence(ply + 1, -beta, -alpha);
+        }
+        b->takebackmove();
+        if (stopped) return beta;
+
+        if (v > best) {
+            best = v;
+            bestMove = move;
+            firstMove = false;
+            if (v > alpha) {
+                if (v >= beta) {
+                    ++failHighs;
+                    if (legal == 1) ++failHighsFirst;
+                    type = TT_LOWER;
+                    break;
+                }
+                alpha = v;
+                type = TT_EXACT;
+            }
+        }
+    }
+    if (stopped) return beta;
+
+    if (legal == 0) {
+        endRow(this, ply);
+        return b->kingAttacked(b->side) ? ply - INF : 0;
+    }
+
+    TTe entry;
+    if (type == TT_LOWER) {
+        b->histHeuristic.add(bestMove, depth * depth / 256);
+        list.addKiller(bestMove);
+        entry.move = static_cast<int>(bestMove.word);
+        entry.score = std::min(best, MATE_BOUND);
+    } else if (type == TT_UPPER) {
+        entry.move = 0;
+        entry.score = std::max(best, -MATE_BOUND);
+    } else {
+        b->histHeuristic.add(bestMove, depth * depth / 256);
+        entry.move = static_cast<int>(bestMove.word);
+        entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
+        saveBestLine(ply, bestMove, PV_SEARCH);
+    }
+    entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, type);
+    entry.lock = b->z2;
+    b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+    return best;
+}
+
+int Search::quiescence(int ply, int alpha, int beta) {
+    Board* const b = board;
+    ++qnodes;
+    pvLength[ply] = 0;
+    if (((nodes + qnodes) & pollMask) == 0 && time_up()) {
+        stopped = true;
+        return beta;
+    }
+    endRow(this, ply);
+
+    const int e = Eval::getHandle()->eval(b, alpha, beta);
+    if (e >= beta) return e;
+    if (e > alpha) {
+        alpha = e;
+        endRow(this, ply);
+    }
+    if (ply >= plyLimit) {
+        plyLimitHit = true;
+        return alpha;
+    }
+    const int delta = alpha - b->getMatScore() - 125;
+
+    genCaptureList(b, ply, false);
+    MoveStack& list = b->moveStacks[ply];
+    const int n = list.count;
+    for (int i = 0; i < n; ++i) {
+        const Move m = list.moves[i];
+        if (m.isPromotion())
+            list.score[i] = m.getPromPiece() == QUEEN ? 1 << 24 : 0;
+        else
+            list.score[i] = (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
+    }
+
+    Move best(0);
+    bool haveBest = false;
+    for (int i = 0; i < n; ++i) {
+        int sel = i;
+        int key = list.score[i];
+        for (int k = i + 1; k < n; ++k)
+            if (list.score[k] > key) {
+                key = list.score[k];
+                sel = k;
+            }
+        if (sel != i) {
+            std::swap(list.moves[i], list.moves[sel]);
+            list.score[sel] = list.score[i];
+            list.score[i] = key;
+        }
+        const Move m = list.moves[i];
+        if (!m.isPromotion() && pieceVal[m.getCapturedPiece()] < delta) continue;
+        const int s = b->see(m);
+        list.seeValue[i] = s;
+        if (s < 0 || s < delta) continue;
+        b->makemove(m);
+        if (!b->positionLegal()) {
+            b->takebackmove();
+            continue;
+        }
+        const int v = -quiescence(ply + 1, -beta, -alpha);
+        b->takebackmove();
+        if (v > alpha) {
+            if (v >= beta) {
+                list.addKiller(m);
+                return v;
+            }
+            alpha = v;
+            best = m;
+            haveBest = true;
+        }
+    }
+    if (haveBest) saveBestLine(ply, best, PV_QUIESCE);
+    return alpha;
+}
+
+bool Search::time_up() {
+    ++pollCount;
+    const uint32_t elapsed = elapsedMs();
+    if (pollCount > 0 && elapsed > 1500) {
+        const uint32_t mean = elapsed / static_cast<uint32_t>(pollCount);
+        if (mean < 150) {
+            if (pollMask < 0x3ffff) pollMask = pollMask * 2 + 1;
+        } else if (mean > 300) {
+            if (pollMask > 0x1fff) pollMask >>= 1;
+        }
+    }
+    if (elapsed / 1000.0 > timeLimit) return true;
+    if (!protocolMode()) return input::keyPressed();
+    return input::pending();
+}
+
+void Search::printSearchInfo(int depth, int score, bool completed, bool failLow, bool failHigh) {
+    Board* const b = board;
+    const double seconds = elapsedMs() / 1000.0;
+    const bool xboard = protocolMode();
+    const bool proto = xboard && !silent;
+    std::ostream* human = nullptr;
+    if (!xboard)
+        human = &tout;
+    else if (tout.getLogging())
+        human = &tout.logfile();
+
+    if (proto)
+        std::cout << depth << " " << score << " " << static_cast<long long>(std::nearbyint(seconds * 100)) << " "
+                  << nodes << " ";
+    if (human) {
+        std::ostream& os = *human;
+        const char marker = completed ? '.' : failHigh ? '+' : failLow ? '-' : ' ';
+        os << std::right << std::setw(2) << depth << marker << std::fixed << std::setprecision(2)
+           << std::setw(7) << seconds << std::setw(7) << score / 100.0 << std::setw(10) << nodes << " ";
+    }
+
+    static MoveStack saved;
+    saved = b->moveStacks[0];
+    int n = b->plyCount;
+    if (b->side == WHITE) {
+        if (n & 1) --n;
+    } else if (!(n & 1)) {
+        ++n;
+    }
+    pv[0][pvLength[0]].flag = PV_END;
+    int column = 29;
+    int made = 0;
+    for (int i = 0; i < MAX_PLY - 1; ++i) {
+        // Moving along the line must leave room in the history.
+        if (b->plyCount >= HISTORY_SIZE - 1) break;
+        if (pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) {
+            TTe probe(static_cast<int>(b->z2), 100, b->side, b->castle, b->ep);
+            if (!b->tt->lookup(probe, static_cast<int>(b->z1))) break;
+            if (b->repititions() > 0) break;
+            pv[0][i].move = probe.move;
+            pv[0][i].flag = PV_TABLE;
+            pv[0][i + 1].flag = PV_END;
+        }
+        const Move pm(pv[0][i].move);
+        b->gen(0, true);
+        const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
+        if (found.isEmpty() || found.word != pm.word) break;
+        const int mover = b->side;
+        b->makemove(pm);
+        if (b->kingAttacked(mover)) {
+            b->takebackmove();
+            break;
+        }
+        b->takebackmove();
+        const std::string san = toSAN(pm, b);
+        if (proto) std::cout << san << " ";
+        std::string token;
+        if (b->side == WHITE)
+            token = std::to_string(n / 2 + 1) + "." + san;
+        else if (i == 0)
+            token = std::to_string(n / 2 + 1) + "..." + san;
+        else
+            token = san;
+        if (i == 0) {
+            if (score - lastScore > 150)
+                token += "!!";
+            else if (score - lastScore > 50)
+                token += "!";
+        }
+        token += " ";
+        const int len = static_cast<int>(token.size());
+        if (human) {
+            if (column + len > 79) {
+                *human << "\n" << std::string(28, ' ');
+                column = 29;
+            }
+            *human << token;
+        }
+        column += len;
+        if (failLow) break;
+        b->makemove(pm);
+        ++made;
+        ++n;
+    }
+    while (made-- > 0) b->takebackmove();
+    b->moveStacks[0] = saved;
+
+    if (human) *human << std::endl;
+    if (proto) std::cout << std::endl;
+    lastScore = score;
+}
+
+void Search::dumpSearchStats() {
+    const bool xboard = protocolMode();
+    if (xboard && !tout.getLogging()) return;
+    std::ostream& os = xboard ? static_cast<std::ostream&>(tout.logfile()) : static_cast<std::ostream&>(tout);
+    const double T = elapsedMs() / 1000.0;
+    const uint64_t N = nodes + qnodes;
+    auto pct = [](uint64_t part, uint64_t whole) { return whole ? part * 100.0 / whole : 0.0; };
+    os << std::endl;
+    os << "Nodes ................... = " << N << " (" << std::setprecision(2) << pct(qnodes, N)
+       << "% in Q-Search)" << std::endl;
+    os << "Hashentries found ....... = " << hashHits << " (" << pct(hashHits, nodes) << "%)" << std::endl;
+    os << "Beta-cutoffs on 1.move .. = " << pct(failHighsFirst, failHighs) << "%" << std::endl;
+    os << "Lazy exits in eval ...... = " << Eval::getHandle()->lazyExits << std::endl;
+    os << "Extensions:   check = " << checkExt << ", " << "exchange = " << exchangeExt << ", "
+       << "matethread = " << mateThreatExt << std::endl;
+    os << "              single move = " << singleMoveExt << ", " << "ex.ful.prun.= " << futilityPrunes
+       << std::endl;
+    os << std::endl;
+    os << "TIME USED           = " << T << " (nodes/sec = " << std::fixed << std::setprecision(0)
+       << (T > 0 ? N / T : 0.0) << ")" << std::endl;
+}
