@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+    startUp();
+    return runMain(argc, argv);
+}

@@ -1,0 +1,134 @@
+// Developer commands: dd, perft and create_kedb.
+#include <iostream>
+
+#include "board/board.h"
+#include "search/kedb.h"
+#include "search/search.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/stringtools.h"
+
+namespace {
+
+void listMoves(Board* b) {
+    b->gen(0, true);
+    MoveStack& list = b->moveStacks[0];
+    std::cout << "MOVES" << std::endl;
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        std::cout << m << "  " << toSAN(m, b);
+        // No opening book is open, so no move is ever found in one.
+        std::cout << "       ";
+        std::cout << " SCORE=" << list.score[i];
+        if (list.killer1 == m || list.killer2 == m) std::cout << " [KILLER]";
+        if (m.isCapture()) std::cout << "  -> see_val = " << b->see(m);
+        std::cout << std::endl;
+    }
+}
+
+void listKillers(Board* b) {
+    for (int ply = 0; ply < MAX_PLY; ++ply)
+        std::cout << ply << ") " << b->moveStacks[ply].killer1 << "  " << b->moveStacks[ply].killer2 << std::endl;
+}
+
+void hashStatistics(Board* b) {
+    Hash* tt = b->getTT();
+    PHash* ptt = b->getPTT();
+    tout << "TT-STATISTIC" << std::endl << std::endl;
+    tout << "INSERT->FREE     : " << tt->insertStats[0] << std::endl;
+    tout << "INSERT->DEPTH >= : " << tt->insertStats[1] << std::endl;
+    tout << "INSERT->AGE   >= : " << tt->insertStats[2] << std::endl;
+    tout << "INSERT->UNSAFE   : " << tt->insertStats[3] << std::endl;
+    tout << "INSERT->FAILED   : " << tt->insertStats[4] << std::endl;
+    tout << std::endl;
+    int run = tt->getMaxRehash();
+    if (run > 10) run = 10;  // the hit counters the table keeps
+    for (int i = 0; i < run; ++i) tout << "FOUND [" << i << "] : " << tt->found[i] << std::endl;
+    tout << std::endl << "PAWN TT STATISTIC" << std::endl << std::endl;
+    tout << "NUMBER OF INSERTS: " << ptt->inserts << std::endl;
+    tout << "FOUND            : " << ptt->found << std::endl;
+    tout << "NOT FOUND        : " << ptt->notFound << std::endl;
+    tout << std::endl;
+}
+
+void listEvasions(Board* b) {
+    if (b->side != 2 || !b->kingAttacked(2)) return;
+    b->genKingEvasions(0);
+    const char* rule = "------------------------------------------------------";
+    MoveStack& list = b->moveStacks[0];
+    std::cout << rule << std::endl << "MOVES" << std::endl;
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        std::cout << m << " " << "PIECE: " << m.getPiece() << " " << "CAP_PIECE: " << m.getCapturedPiece() << " "
+                  << "PROM_PIECE: " << m.getPromPiece() << " ";
+        if (m.isCapture()) std::cout << "CAP ";
+        if (m.isCastleMove()) std::cout << "CSTL ";
+        if (m.isEpCapture()) std::cout << "EP_CAP ";
+        if (m.isPawn2Squares()) std::cout << "2SQUA ";
+        if (m.isPawnMove()) std::cout << "PAWN ";
+        if (m.isPromotion()) std::cout << "PROM ";
+        std::cout << std::endl;
+    }
+    std::cout << rule << std::endl;
+}
+
+}  // namespace
+
+// ---- dd ----
+Controller::CmdDebugCommand::CmdDebugCommand() { names.push_back("dd"); }
+const char* Controller::CmdDebugCommand::describtion() {
+    return "Debug [b]itBoards | [m]oves | [S]witch side | [e]valuate | m[i]nimax | [h]ash-info | [k]iller | [K]ing "
+           "evasions";
+}
+void Controller::CmdDebugCommand::execute(std::string& args) {
+    if (args.empty()) return;
+    Board* b = owner->board;
+    switch (args[0]) {
+        case 'b': b->dumpAllBitBoards(); break;
+        case 'm': listMoves(b); break;
+        case 'S':
+            // A new position starts here: no en passant across the switch, and
+            // neither take backs nor repetition tests reach behind it.
+            b->ep = 0;
+            b->historyBase = b->plyCount;
+            b->switchSide();
+            break;
+        case 'k': listKillers(b); break;
+        case 'e': ddEvalCommand(owner); break;
+        case 'i': ddInstantMove(owner); break;
+        case 'h': hashStatistics(b); break;
+        case 'K': listEvasions(b); break;
+        default: break;
+    }
+}
+
+// ---- perft ----
+Controller::CmdPerft::CmdPerft() { names.push_back("perft"); }
+const char* Controller::CmdPerft::describtion() { return "perft <d>: run perft with depth d."; }
+void Controller::CmdPerft::execute(std::string& args) {
+    int depth = args.empty() ? 3 : readInt(args);
+    // One move list per ply: deeper trees would run off their end, and a
+    // negative depth would never reach the leaves.
+    if (depth < 0 || depth >= MAX_PLY) throw BadCmdException("Illegal value for depth.", 2);
+    owner->search->run_perft(depth);
+}
+
+// ---- create_kedb ----
+Controller::CmdCreateKEDB::CmdCreateKEDB() { names.push_back("create_kedb"); }
+const char* Controller::CmdCreateKEDB::describtion() { return "Create Knowledgeable Engame Database."; }
+void Controller::CmdCreateKEDB::execute(std::string&) {
+    Board* b = owner->board;
+    KEDB::getHandle()->create_kpk_db();
+    // The generator leaves its last scratch position: make keys, history and
+    // status agree with it so the game can go on from there.
+    ByteBoard bb;
+    b->initByteBoardFromBitBoards(bb);
+    b->z1 = b->getTT()->z1_value(bb.piece, bb.color);
+    b->z2 = b->getTT()->z2_value(bb.piece, bb.color);
+    b->zp1 = b->getPTT()->zp1_value(bb.piece, bb.color);
+    b->zp2 = b->getPTT()->zp2_value(bb.piece, bb.color);
+    b->historyBase = b->plyCount;
+    b->gen(0, true);
+    owner->status = WAIT_MV;
+    owner->updateStatus();
+}

@@ -1,0 +1,277 @@
+// Clock and time-control commands (level, settime/st, time) and the search
+// commands (go/s, ponder, analyze/a, sset), plus the quick move of "dd i".
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "board/board.h"
+#include "search/search.h"
+#include "shell/basic_stuff.h"
+#include "shell/console.h"
+#include "shell/controller.h"
+#include "shell/options.h"
+#include "shell/stringtools.h"
+
+namespace {
+
+int clampInt(long long v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// The move to play after a search: the search's best move when it is a legal
+// root move, else the first legal one (a search stopped before its first root
+// move leaves an older move behind). The empty move when there is none.
+Move legalRootMove(Board* b, const Move& best) {
+    b->gen(0, true);
+    MoveStack& list = b->moveStacks[0];
+    Move firstLegal(0);
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        b->makemove(m);
+        const bool ok = b->positionLegal();
+        b->takebackmove();
+        if (!ok) continue;
+        if (m.word == best.word) return m;
+        if (firstLegal.isEmpty()) firstLegal = m;
+    }
+    return firstLegal;
+}
+
+void playEngineMove(Controller* c, const Move& m) {
+    c->board->makemove(m);
+    c->board->gen(0, true);
+    c->updateStatus();
+}
+
+}  // namespace
+
+int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock, int movesLeft,
+                     int plyCount) {
+    if (timeMode == 0) return baseTime;
+    long long budget;
+    if (movesPerControl != 0) {
+        const long long left = movesLeft > 0 ? movesLeft : 1;
+        budget = (static_cast<long long>(clock) - 6200) / left + increment;
+        if (plyCount < 30) budget = budget * 110 / 100;
+        return clampInt(budget);
+    }
+    const long long used = static_cast<long long>(baseTime) - clock;
+    long long base;
+    if (used < 0 || baseTime <= 0) {
+        base = clock / 50;
+    } else {
+        const double bt = baseTime;
+        const double u = static_cast<double>(used);
+        base = static_cast<long long>(std::nearbyint((bt * bt - u * u) / (bt * 50.0)));
+    }
+    budget = base + (clock < 10000 ? static_cast<long long>(increment) * 70 / 100 : increment);
+    if (budget < 1) budget = 1;
+    return clampInt(budget);
+}
+
+// ---- level ----
+class Controller::CmdLevel : public Controller::Command {
+public:
+    CmdLevel() { names.push_back("level"); }
+    const char* describtion() override { return "Set time control: level <num_of_moves> <mmm:ss> <increment>."; }
+    void execute(std::string& args) override {
+        const std::size_t sep = args.find_first_of(" \t");
+        const std::string movesField = sep == std::string::npos ? args : args.substr(0, sep);
+        const long long moves = readInt(movesField);
+        if (moves < 0) throw BadCmdException("Illegal value for number of moves.", 2);
+
+        std::string rest = sep == std::string::npos ? std::string() : trim(args.substr(sep));
+        const long long minutes = readInt(rest);
+        long long seconds = 0;
+        const std::size_t colon = rest.find(':');
+        if (colon != std::string::npos) {
+            const std::size_t blank = rest.find(' ');
+            std::string sec;
+            if (blank == std::string::npos || blank < colon)
+                sec = rest.substr(colon + 1);
+            else
+                sec = rest.substr(colon + 1, blank - colon - 1);
+            seconds = readInt(sec);
+        }
+        const long long time = (minutes * 60 + seconds) * 1000;
+        if (time <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+
+        const std::size_t blank = rest.find(' ');
+        const std::string incField = blank == std::string::npos ? std::string() : trim(rest.substr(blank));
+        const long long inc = static_cast<long long>(readInt(incField)) * 1000;
+        if (inc < 0) throw BadCmdException("Illegal value for increment.", 2);
+
+        Controller* c = owner;
+        c->movesPerControl = clampInt(moves);
+        c->baseTime = clampInt(time);
+        c->timeMode = 1;
+        c->increment = clampInt(inc);
+        c->clock = c->baseTime;
+        c->movesLeft = c->movesPerControl;
+    }
+};
+
+// ---- settime / st ----
+class Controller::CmdSetTime : public Controller::Command {
+public:
+    CmdSetTime() {
+        names.push_back("settime");
+        names.push_back("st");
+    }
+    const char* describtion() override { return "Set search time: st <time_in_secs>."; }
+    void execute(std::string& args) override {
+        const long long n = readInt(args);
+        if (n <= 0) throw BadCmdException("Illegal value for time.", 2);
+        owner->baseTime = clampInt(n * 1000);
+        owner->timeMode = 0;
+    }
+};
+
+// ---- time ----
+class Controller::CmdTime : public Controller::Command {
+public:
+    CmdTime() { names.push_back("time"); }
+    const char* describtion() override { return "Set clock: time <centi_seconds>."; }
+    void execute(std::string& args) override {
+        const long long value = static_cast<long long>(readInt(args)) * 10;
+        if (value <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+        owner->clock = clampInt(value);
+    }
+};
+
+// ---- go / s ----
+class Controller::CmdSearch : public Controller::Command {
+public:
+    CmdSearch() {
+        names.push_back("go");
+        names.push_back("s");
+    }
+    const char* describtion() override { return "Computer searches for a move."; }
+    void execute(std::string&) override {
+        Controller* c = owner;
+        Board* b = c->board;
+        const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
+                                            c->movesLeft, b->plyCount);
+        const int t0 = time_in_ms();
+        int depth = 0, solve = 0;
+        const int score = c->search->think(budget, &depth, false, 500, nullptr, &solve, false);
+        const Move m = legalRootMove(b, c->search->getBestMove());
+        // A mated or stalemated root has nothing to play and no say in resigning.
+        if (m.isEmpty()) return;
+        if (GlobalGameOptions::getHandle()->resign) {
+            if (score > c->resignThreshold) {
+                c->resignCount = 0;
+            } else if (++c->resignCount >= c->resignLimit) {
+                c->status = GAMOV | RESIGN;
+            }
+        }
+        const uint32_t used = static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(t0);
+        c->clock = clampInt(static_cast<long long>(c->clock) - used);
+        if (c->movesPerControl != 0) {
+            if (--c->movesLeft <= 0) {
+                c->movesLeft = c->movesPerControl;
+                c->clock = clampInt(static_cast<long long>(c->clock) + c->baseTime);
+            }
+        }
+        playEngineMove(c, m);
+    }
+};
+
+// ---- ponder ----
+class Controller::CmdPonder : public Controller::Command {
+public:
+    CmdPonder() { names.push_back("ponder"); }
+    const char* describtion() override { return "Ponder on current position."; }
+    void execute(std::string&) override {
+        int depth = 0, solve = 0;
+        owner->search->think(36000000, &depth, true, 500, nullptr, &solve, false);
+        owner->board->gen(0, true);
+    }
+};
+
+// ---- analyze / a ----
+class Controller::CmdAnalyze : public Controller::Command {
+public:
+    CmdAnalyze() {
+        names.push_back("analyze");
+        names.push_back("a");
+    }
+    const char* describtion() override { return "Analyzes current position."; }
+    void execute(std::string&) override {
+        int depth = 0, solve = 0;
+        owner->board->gen(0, true);
+        owner->search->think(36000000, &depth, false, 500, nullptr, &solve, false);
+        owner->board->gen(0, true);
+    }
+};
+
+// ---- sset ----
+class Controller::CmdSetSearchOptions : public Controller::Command {
+public:
+    CmdSetSearchOptions() { names.push_back("sset"); }
+    const char* describtion() override { return "Set search options. [HELP]"; }
+    const char* details() override {
+        return "- sset <opt>+|- ...\n"
+               "- with opt: 'n' for nullmoves\n"
+               "-           'e' for extensions\n"
+               "-           'f' for extended futility pruning\n"
+               "- Example: sset n- e- turn nullmoves and extensions off.\n";
+    }
+    void execute(std::string& args) override {
+        Search* s = owner->search;
+        std::string text = args;
+        for (;;) {
+            text = trim(text);
+            if (text.empty()) break;
+            const char opt = text[0];
+            const char* syntax;
+            switch (opt) {
+                case 'n': syntax = "Illegal syntax for setting nullmove option."; break;
+                case 'e': syntax = "Illegal syntax for setting extensions option."; break;
+                case 'f': syntax = "Illegal syntax for setting razoring option."; break;
+                default: throw BadCmdException(std::string("Illegal parameter ") + opt, 2);
+            }
+            text.erase(0, 1);
+            if (text.empty() || (text[0] != '+' && text[0] != '-')) throw BadCmdException(syntax, 2);
+            const bool on = text[0] == '+';
+            if (opt == 'n')
+                s->setOptNullmoves(on);
+            else if (opt == 'e')
+                s->setOptExtensions(on);
+            else
+                s->setOptEFPruning(on);
+            text.erase(0, 1);
+        }
+        tout << std::endl;
+        tout << "- Extensions         : " << (s->getOptExtensions() ? "on" : "off") << std::endl;
+        tout << "- Nullmoves          : " << (s->getOptNullMoves() ? "on" : "off") << std::endl;
+        tout << "- Ext.Futil.Pruning  : " << (s->getOptEFPruning() ? "on" : "off") << std::endl;
+        tout << std::endl;
+    }
+};
+
+void registerSearchCommands(Controller* controller) {
+    Controller::Command* cmds[] = {new Controller::CmdLevel(),     new Controller::CmdSearch(),
+                                   new Controller::CmdSetTime(),   new Controller::CmdTime(),
+                                   new Controller::CmdSetSearchOptions(), new Controller::CmdAnalyze(),
+                                   new Controller::CmdPonder()};
+    for (Controller::Command* c : cmds) {
+        c->owner = controller;
+        controller->registerCommand(c);
+    }
+}
+
+void ddInstantMove(Controller* controller) {
+    Board* b = controller->board;
+    int depth = 0, solve = 0;
+    controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
+    const Move m = legalRootMove(b, controller->search->getBestMove());
+    if (m.isEmpty()) {
+        b->gen(0, true);
+        return;
+    }
+    playEngineMove(controller, m);
+}

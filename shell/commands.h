@@ -1,0 +1,35 @@
+// The console commands of the shell: game, help, debug and tool commands.
+#pragma once
+#include <string>
+
+#include "shell/controller.h"
+
+#define DRAL_COMMAND(Name)                          \
+    class Controller::Name : public Controller::Command { \
+    public:                                         \
+        Name();                                     \
+        void execute(std::string& args) override;  \
+        const char* describtion() override;         \
+    }
+
+DRAL_COMMAND(CmdQuit);
+DRAL_COMMAND(CmdNewGame);
+DRAL_COMMAND(CmdHelp);
+DRAL_COMMAND(CmdDump);
+DRAL_COMMAND(CmdDebugCommand);
+DRAL_COMMAND(CmdMove);
+DRAL_COMMAND(CmdTakeback);
+DRAL_COMMAND(CmdSanMove);
+DRAL_COMMAND(CmdInfo);
+DRAL_COMMAND(CmdPerft);
+DRAL_COMMAND(CmdCreateKEDB);
+
+class Controller::CmdLoadFEN : public Controller::Command {
+public:
+    CmdLoadFEN();
+    void execute(std::string& args) override;
+    const char* describtion() override;
+    const char* details() override;
+};
+
+#undef DRAL_COMMAND

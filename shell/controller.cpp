@@ -1,0 +1,140 @@
+#include "shell/controller.h"
+#include "shell/commands.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <set>
+
+#include "board/board.h"
+#include "search/kedb.h"
+#include "search/search.h"
+#include "shell/options.h"
+#include "shell/stringtools.h"
+
+Controller* Controller::instance = nullptr;
+
+struct ControllerDeleter {
+    static void run() {
+        delete Controller::instance;
+        Controller::instance = nullptr;
+    }
+};
+
+Controller::Command::Command() : owner(Controller::getHandle()) {}
+
+Controller::Command::~Command() = default;
+
+const char* Controller::Command::details() { return "N/A"; }
+
+Controller* Controller::getHandle() {
+    if (!instance) {
+        // The constructor publishes itself first, so the commands it creates see it.
+        new Controller();
+        std::atexit(ControllerDeleter::run);
+    }
+    return instance;
+}
+
+Controller::Controller()
+    : status(WAIT_GAME),
+      useBook(false),
+      timeMode(1),
+      movesPerControl(40),
+      baseTime(300000),
+      increment(0),
+      clock(300000),
+      movesLeft(40),
+      resignThreshold(-600),
+      resignLimit(3),
+      resignCount(0),
+      pgnOpen(false),
+      pgnMoveIndex(0),
+      search(nullptr),
+      board(nullptr) {
+    instance = this;
+    std::cout << "#Initializing controller ... " << std::endl;
+    initCommands();
+    status = WAIT_GAME;
+    pgnOpen = false;
+    initBookAndClock();
+    board = Board::getHandle();
+    search = new Search(board);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (GlobalGameOptions::getHandle()->loadKEDB) KEDB::getHandle()->load_db();
+    std::cout << "#Controller ready." << std::endl;
+}
+
+Controller::~Controller() {
+    delete search;
+    // Each command object once, whatever number of names it has.
+    std::set<Command*> owned;
+    for (const auto& entry : commands) owned.insert(entry.second);
+    commands.clear();
+    for (Command* c : owned) delete c;
+}
+
+void Controller::registerCommand(Command* command) {
+    for (const std::string& name : command->names) commands[name] = command;
+}
+
+void Controller::initBookAndClock() {
+    GlobalGameOptions* opt = GlobalGameOptions::getHandle();
+    useBook = opt->useBook;
+    if (useBook) {
+        // No opening book reader in this engine yet: a requested book cannot be opened.
+        std::string path = opt->bookDirectory + opt->standardBookName;
+        std::cout << "Error" << std::endl;
+        std::cout << "Could not load opening book " << path << std::endl;
+        useBook = false;
+    }
+    baseTime = 300000;
+    movesPerControl = 40;
+    timeMode = 1;
+    resignThreshold = -600;
+    resignCount = 0;
+    resignLimit = 3;
+    clock = baseTime;
+    movesLeft = movesPerControl;
+    increment = 0;
+}
+
+bool Controller::processCommand(std::string line) {
+    if (line.empty()) return true;
+    Command* command = nullptr;
+    std::string args;
+    if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", 0);
+    command->execute(args);
+    return true;
+}
+
+bool Controller::findCommand(const std::string& line, Command*& command, std::string& args) {
+    std::string text = trim(line);
+    if (text.empty()) return false;
+    std::string word;
+    splitCommandLine(text, word, args);
+    auto it = commands.find(word);
+    if (it == commands.end()) return false;
+    command = it->second;
+    return true;
+}
+
+void Controller::dumpGameStatus() {
+    static const struct {
+        int bit;
+        const char* name;
+    } bits[] = {{WAIT_GAME, "WAIT_GAME "}, {WTM, "WTM "},         {GAMOV, "GAMOV "},
+                {REM, "REM "},             {WWON, "WWON "},       {CNCLD, "CNCLD "},
+                {WAIT_MV, "WAIT_MV "},     {CHECK, "CHECK "},     {RESIGN, "RESIGN "}};
+    for (const auto& b : bits)
+        if (status & b.bit) std::cout << b.name;
+}
+
+void Controller::initCommands() {
+    // Created and registered in table order; the search commands follow.
+    Command* own[] = {new CmdQuit(),     new CmdNewGame(), new CmdHelp(),     new CmdDump(),
+                      new CmdDebugCommand(), new CmdMove(), new CmdTakeback(), new CmdSanMove(),
+                      new CmdLoadFEN(),  new CmdInfo(),    new CmdPerft(),    new CmdCreateKEDB()};
+    for (Command* c : own) registerCommand(c);
+    registerSearchCommands(this);
+}

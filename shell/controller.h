@@ -1,0 +1,121 @@
+// The command processor: the command table, dispatch of console lines and the
+// game state the Board does not keep (status word, clocks, resignation).
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Board;
+class Search;
+
+// Status word bits.
+enum : int {
+    WAIT_GAME = 0x1,  // no game started yet
+    WTM = 0x2,        // White to move
+    GAMOV = 0x4,      // game over
+    REM = 0x8,        // draw
+    WWON = 0x10,      // White won
+    CNCLD = 0x20,     // cancelled: the program is to end
+    WAIT_MV = 0x40,   // a game is in progress
+    CHECK = 0x80,     // side to move is in check
+    RESIGN = 0x100    // the engine resigned
+};
+
+// Error of a console command; only the message is shown, the code travels along.
+// Codes: 0 not a command, 2 bad syntax or value, 3 file, 5 illegal move, 6 PGN/book file.
+class BadCmdException {
+public:
+    BadCmdException(std::string msg, int c) : message(std::move(msg)), code(c) {}
+    const char* what() const { return message.c_str(); }
+
+    std::string message;
+    int code;
+};
+
+class Controller {
+public:
+    class Command {
+    public:
+        Command();
+        virtual ~Command();
+        virtual void execute(std::string& args) = 0;
+        virtual const char* describtion() = 0;
+        virtual const char* details();
+
+        Controller* owner;
+        std::vector<std::string> names;
+    };
+
+    // The console commands; defined next to the code that runs them.
+    class CmdQuit;
+    class CmdNewGame;
+    class CmdHelp;
+    class CmdDump;
+    class CmdDebugCommand;
+    class CmdMove;
+    class CmdTakeback;
+    class CmdSanMove;
+    class CmdLoadFEN;
+    class CmdInfo;
+    class CmdPerft;
+    class CmdLevel;
+    class CmdSearch;
+    class CmdSetTime;
+    class CmdTime;
+    class CmdSetSearchOptions;
+    class CmdAnalyze;
+    class CmdPonder;
+    class CmdCreateKEDB;
+
+    // The one Controller. getHandle builds it on first use (start-up calls it in order).
+    static Controller* getHandle();
+
+    // Runs one console line; a command error leaves as BadCmdException. Always true.
+    bool processCommand(std::string line);
+    // Splits the line and looks its word up; false when the word is no command name.
+    bool findCommand(const std::string& line, Command*& command, std::string& args);
+    // Enters every name of the command into the table.
+    void registerCommand(Command* command);
+
+    int getStatus() const { return status; }
+    // Recomputes turn, check and game end from the Board's ply-0 list (regenerate it first).
+    void updateStatus();
+    // Names of the set status bits on standard output, no end of line.
+    void dumpGameStatus();
+
+    std::map<std::string, Command*> commands;
+    int status;
+    bool useBook;
+    int timeMode;         // 0 fixed time per move, 1 time control
+    int movesPerControl;  // 0: sudden death
+    int baseTime;         // ms
+    int increment;        // ms
+    int clock;            // ms left on the engine's clock
+    int movesLeft;
+    int resignThreshold;
+    int resignLimit;
+    int resignCount;
+    bool pgnOpen;
+    int pgnMoveIndex;
+    Search* search;
+    Board* board;
+
+private:
+    Controller();
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+    void initCommands();
+    void initBookAndClock();
+
+    static Controller* instance;
+    friend struct ControllerDeleter;
+};
+
+// Defined with the clock and search commands: level, go/s, settime/st, time, sset, analyze/a, ponder.
+void registerSearchCommands(Controller* controller);
+// "dd i": one quick engine move.
+void ddInstantMove(Controller* controller);
+// "dd e": evaluation of the current position.
+void ddEvalCommand(Controller* controller);

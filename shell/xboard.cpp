@@ -1,0 +1,371 @@
+#include "shell/xboard.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "board/board.h"
+#include "search/search.h"
+#include "shell/console.h"
+#include "shell/controller.h"
+#include "shell/input.h"
+#include "shell/options.h"
+#include "shell/stringtools.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 255;
+
+// Hands one console line to the Controller. Errors are dropped: the interface has
+// no use for them, and the loop's own "s", "ponder" and "a" raise none.
+void forward(const std::string& line) {
+    try {
+        Controller::getHandle()->processCommand(line);
+    } catch (const BadCmdException&) {
+    }
+}
+
+int sideToMove() { return Board::getHandle()->sideToMove(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The protocol commands
+
+class XBoardInterface::XB_xboard : public XBoardCommand {
+public:
+    explicit XB_xboard(XBoardInterface* o) : XBoardCommand(o) { name = "xboard"; }
+    ~XB_xboard() override {}
+    void execute(const char*) override {}
+};
+
+class XBoardInterface::XB_usermove : public XBoardCommand {
+public:
+    explicit XB_usermove(XBoardInterface* o) : XBoardCommand(o) { name = "usermove"; }
+    ~XB_usermove() override {}
+    void execute(const char* args) override {
+        try {
+            Controller::getHandle()->processCommand(std::string("m ") + args);
+        } catch (const BadCmdException& e) {
+            tout << "Illegal move (" << e.what() << "): " << args << std::endl;
+            return;
+        }
+        if (owner->state != FORCE && owner->state != ANALYZE) owner->state = PLAYING;
+    }
+};
+
+class XBoardInterface::XB_new : public XBoardCommand {
+public:
+    explicit XB_new(XBoardInterface* o) : XBoardCommand(o) { name = "new"; }
+    ~XB_new() override {}
+    void execute(const char*) override {
+        forward("new");
+        if (owner->state != ANALYZE) owner->state = NEW_GAME;
+        owner->engineColour = 1;
+    }
+};
+
+class XBoardInterface::XB_quit : public XBoardCommand {
+public:
+    explicit XB_quit(XBoardInterface* o) : XBoardCommand(o) { name = "quit"; }
+    ~XB_quit() override {}
+    void execute(const char*) override { owner->state = QUIT; }
+};
+
+class XBoardInterface::XB_playother : public XBoardCommand {
+public:
+    explicit XB_playother(XBoardInterface* o) : XBoardCommand(o) { name = "playother"; }
+    ~XB_playother() override {}
+    void execute(const char*) override {
+        owner->engineColour = sideToMove() == 2 ? 1 : 2;
+        owner->state = PLAYING;
+    }
+};
+
+class XBoardInterface::XB_protover : public XBoardCommand {
+public:
+    explicit XB_protover(XBoardInterface* o) : XBoardCommand(o) { name = "protover"; }
+    ~XB_protover() override {}
+    void execute(const char*) override {
+        // The interface waits for done=1, so the line must leave at once. Earlier
+        // output through std::cout is flushed first to keep the order.
+        std::cout.flush();
+        std::printf("feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral %s by Hobrin\"",
+                    "0.19 JA");
+        std::printf(" done=1\n");
+        std::fflush(stdout);
+    }
+};
+
+class XBoardInterface::XB_white : public XBoardCommand {
+public:
+    explicit XB_white(XBoardInterface* o) : XBoardCommand(o) { name = "white"; }
+    ~XB_white() override {}
+    void execute(const char*) override {
+        if (sideToMove() != 2) forward("dd S");
+        owner->engineColour = 1;
+    }
+};
+
+class XBoardInterface::XB_black : public XBoardCommand {
+public:
+    explicit XB_black(XBoardInterface* o) : XBoardCommand(o) { name = "black"; }
+    ~XB_black() override {}
+    void execute(const char*) override {
+        if (sideToMove() == 2) forward("dd S");
+        owner->engineColour = 2;
+    }
+};
+
+class XBoardInterface::XB_st : public XBoardCommand {
+public:
+    explicit XB_st(XBoardInterface* o) : XBoardCommand(o) { name = "st"; }
+    ~XB_st() override {}
+    void execute(const char* args) override { forward(std::string("st ") + args); }
+};
+
+class XBoardInterface::XB_level : public XBoardCommand {
+public:
+    explicit XB_level(XBoardInterface* o) : XBoardCommand(o) { name = "level"; }
+    ~XB_level() override {}
+    void execute(const char* args) override {
+        if (owner->state != FORCE && owner->state != NEW_GAME) {
+            tout << "Error (level? I'm already running!): level" << std::endl;
+            return;
+        }
+        forward("level " + trim(args));
+    }
+};
+
+class XBoardInterface::XB_time : public XBoardCommand {
+public:
+    explicit XB_time(XBoardInterface* o) : XBoardCommand(o) { name = "time"; }
+    ~XB_time() override {}
+    void execute(const char* args) override { forward("time " + trim(args)); }
+};
+
+// The opponent's clock is not used.
+class XBoardInterface::XB_otime : public XBoardCommand {
+public:
+    explicit XB_otime(XBoardInterface* o) : XBoardCommand(o) { name = "otim"; }
+    ~XB_otime() override {}
+    void execute(const char*) override {}
+};
+
+class XBoardInterface::XB_force : public XBoardCommand {
+public:
+    explicit XB_force(XBoardInterface* o) : XBoardCommand(o) { name = "force"; }
+    ~XB_force() override {}
+    void execute(const char*) override { owner->state = FORCE; }
+};
+
+class XBoardInterface::XB_go : public XBoardCommand {
+public:
+    explicit XB_go(XBoardInterface* o) : XBoardCommand(o) { name = "go"; }
+    ~XB_go() override {}
+    void execute(const char*) override {
+        owner->engineColour = sideToMove() == 2 ? 2 : 1;
+        owner->state = PLAYING;
+    }
+};
+
+class XBoardInterface::XB_setboard : public XBoardCommand {
+public:
+    explicit XB_setboard(XBoardInterface* o) : XBoardCommand(o) { name = "setboard"; }
+    ~XB_setboard() override {}
+    void execute(const char* args) override { forward("setboard " + trim(args)); }
+};
+
+class XBoardInterface::XB_accepted : public XBoardCommand {
+public:
+    explicit XB_accepted(XBoardInterface* o) : XBoardCommand(o) { name = "accepted"; }
+    ~XB_accepted() override {}
+    void execute(const char*) override {}
+};
+
+class XBoardInterface::XB_random : public XBoardCommand {
+public:
+    explicit XB_random(XBoardInterface* o) : XBoardCommand(o) { name = "random"; }
+    ~XB_random() override {}
+    void execute(const char*) override {}
+};
+
+class XBoardInterface::XB_hard : public XBoardCommand {
+public:
+    explicit XB_hard(XBoardInterface* o) : XBoardCommand(o) { name = "hard"; }
+    ~XB_hard() override {}
+    void execute(const char*) override { GlobalGameOptions::getHandle()->ponder = true; }
+};
+
+class XBoardInterface::XB_easy : public XBoardCommand {
+public:
+    explicit XB_easy(XBoardInterface* o) : XBoardCommand(o) { name = "easy"; }
+    ~XB_easy() override {}
+    void execute(const char*) override { GlobalGameOptions::getHandle()->ponder = false; }
+};
+
+class XBoardInterface::XB_post : public XBoardCommand {
+public:
+    explicit XB_post(XBoardInterface* o) : XBoardCommand(o) { name = "post"; }
+    ~XB_post() override {}
+    void execute(const char*) override { GlobalGameOptions::getHandle()->post = true; }
+};
+
+class XBoardInterface::XB_nopost : public XBoardCommand {
+public:
+    explicit XB_nopost(XBoardInterface* o) : XBoardCommand(o) { name = "nopost"; }
+    ~XB_nopost() override {}
+    void execute(const char*) override { GlobalGameOptions::getHandle()->post = false; }
+};
+
+class XBoardInterface::XB_analyze : public XBoardCommand {
+public:
+    explicit XB_analyze(XBoardInterface* o) : XBoardCommand(o) { name = "analyze"; }
+    ~XB_analyze() override {}
+    void execute(const char*) override { owner->state = ANALYZE; }
+};
+
+class XBoardInterface::XB_undo : public XBoardCommand {
+public:
+    explicit XB_undo(XBoardInterface* o) : XBoardCommand(o) { name = "undo"; }
+    ~XB_undo() override {}
+    void execute(const char*) override { forward("undo"); }
+};
+
+class XBoardInterface::XB_hint : public XBoardCommand {
+public:
+    explicit XB_hint(XBoardInterface* o) : XBoardCommand(o) { name = "hint"; }
+    ~XB_hint() override {}
+    void execute(const char*) override {
+        Search* search = Controller::getHandle()->search;
+        if (search && search->gotPonderMove()) tout << "Hint: " << search->getPonderMove() << std::endl;
+    }
+};
+
+class XBoardInterface::XB_exit : public XBoardCommand {
+public:
+    explicit XB_exit(XBoardInterface* o) : XBoardCommand(o) { name = "exit"; }
+    ~XB_exit() override {}
+    void execute(const char*) override {
+        if (owner->state == ANALYZE) owner->state = FORCE;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The interface object
+
+XBoardInterface* XBoardInterface::getHandle() {
+    static XBoardInterface instance;
+    return &instance;
+}
+
+XBoardInterface::XBoardInterface() : state(FORCE), engineColour(1) { init(); }
+
+// Destroyed at process exit only; the objects go with the table so that leak
+// checkers stay quiet.
+XBoardInterface::~XBoardInterface() {
+    for (auto& entry : commands) delete entry.second;
+    commands.clear();
+}
+
+void XBoardInterface::init() {
+    std::cout.setf(std::ios::unitbuf);
+    // Lines not yet read must stay in the pipe, where the search's input poll sees them.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    buildCommandTable();
+    state = FORCE;
+    engineColour = 1;
+}
+
+void XBoardInterface::buildCommandTable() {
+    XBoardCommand* all[] = {
+        new XB_xboard(this),  new XB_usermove(this), new XB_new(this),      new XB_quit(this),
+        new XB_playother(this), new XB_protover(this), new XB_white(this),  new XB_black(this),
+        new XB_st(this),      new XB_level(this),    new XB_time(this),     new XB_otime(this),
+        new XB_force(this),   new XB_go(this),       new XB_setboard(this), new XB_accepted(this),
+        new XB_random(this),  new XB_hard(this),     new XB_easy(this),     new XB_post(this),
+        new XB_nopost(this),  new XB_analyze(this),  new XB_undo(this),     new XB_hint(this),
+        new XB_exit(this),
+    };
+    for (XBoardCommand* c : all) commands[c->name] = c;
+}
+
+bool XBoardInterface::isMove(std::string line) {
+    if (line.size() < 4) return false;
+    return line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' &&
+           line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
+}
+
+XBoardInterface::XBoardCommand* XBoardInterface::findCommand(const std::string& line, std::string& args) {
+    std::size_t sep = line.find_first_of(" \t");
+    std::string word;
+    if (sep == std::string::npos) {
+        word = line;
+        args.clear();
+    } else {
+        word = line.substr(0, sep);
+        args = line.substr(sep + 1);
+    }
+    auto it = commands.find(word);
+    return it == commands.end() ? nullptr : it->second;
+}
+
+void XBoardInterface::checkStatus() {
+    if (state == FORCE) return;
+    int status = Controller::getHandle()->getStatus();
+    if (!(status & GAMOV)) return;
+    state = FORCE;
+    if (status & RESIGN)
+        tout << "resign" << std::endl;
+    else if (status & REM)
+        tout << "1/2-1/2" << std::endl;
+    else if (status & WWON)
+        tout << "1-0" << std::endl;
+    else
+        tout << "0-1" << std::endl;
+}
+
+void XBoardInterface::run() {
+    // Interfaces may send SIGINT before they have read sigint=0.
+    std::signal(SIGINT, SIG_IGN);
+    // Every line the interface waits for must leave the pipe at once.
+    tout << std::unitbuf;
+
+    Board* board = Board::getHandle();
+    std::string line;
+    while (input::readLine(line, kMaxLine)) {
+        std::size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+
+        if (tout.getLogging()) tout.logfile() << "[XB]-->" << line << std::endl;
+
+        if (isMove(line)) {
+            commands["usermove"]->execute(line.c_str());
+        } else {
+            std::string args;
+            XBoardCommand* command = findCommand(line, args);
+            if (command)
+                command->execute(args.c_str());
+            else
+                tout << "Error (unknown command): " << line << std::endl;
+        }
+
+        if (state == QUIT) return;
+        checkStatus();
+
+        if (state == PLAYING) {
+            if (engineColour != board->sideToMove()) continue;
+            int pliesBefore = board->getTotalHPly();
+            forward("s");
+            int plies = board->getTotalHPly();
+            state = WAITING;
+            // Only a move the search really made is announced.
+            if (plies > pliesBefore) tout << "move " << board->history.entries[plies - 1].move << std::endl;
+            checkStatus();
+            if (state != WAITING || plies <= pliesBefore) continue;
+            if (GlobalGameOptions::getHandle()->ponder) forward("ponder");
+        } else if (state == ANALYZE) {
+            forward("a");
+        }
+    }
+}

@@ -1,0 +1,121 @@
+// The standard-input layer, run in a child whose descriptor 0 is a pipe.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shell/input.h"
+
+namespace {
+
+// Runs body in a child reading from a pipe; feed writes to the pipe (and may close it).
+// The child's exit status is its number of failed checks.
+int inChild(const std::function<void(int writeFd)>& feed, const std::function<int()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[1]);
+        ::dup2(fds[0], 0);
+        ::_exit(body());
+    }
+    ::close(fds[0]);
+    feed(fds[1]);
+    if (fds[1] >= 0) ::close(fds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void put(int fd, const std::string& s) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    (void)n;
+}
+
+int expectLine(std::size_t maxLen, const std::string& want) {
+    std::string got;
+    if (!input::readLine(got, maxLen)) {
+        std::cerr << "no line, wanted [" << want << "]\n";
+        return 1;
+    }
+    if (got != want) {
+        std::cerr << "got [" << got << "] wanted [" << want << "]\n";
+        return 1;
+    }
+    return 0;
+}
+
+int expectEnd() {
+    std::string got;
+    if (input::readLine(got, 79)) {
+        std::cerr << "unexpected line [" << got << "]\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(InputLayer, LinesCrLfCutsAndEnd) {
+    int failures = inChild(
+        [](int fd) { put(fd, "new\r\n\n\r\n" + std::string(100, 'x') + "\nm e7e8q\r\n" + std::string(79, 'y') +
+                             "\r\nlast"); },
+        [] {
+            int f = 0;
+            f += expectLine(79, "new");
+            f += expectLine(79, "");
+            f += expectLine(79, "");
+            f += expectLine(79, std::string(79, 'x'));  // the rest of the long line is skipped
+            f += expectLine(79, "m e7e8q");
+            f += expectLine(79, std::string(79, 'y'));  // the CR beyond the cut goes too
+            f += expectLine(79, "last");                 // no line feed at the end
+            f += expectEnd();
+            f += expectEnd();
+            return f;
+        });
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(InputLayer, ShortBufferAnswerSkipsItsRest) {
+    int failures = inChild([](int fd) { put(fd, "yes, please go on\nnext\n"); },
+                           [] { return expectLine(9, "yes, plea") + expectLine(79, "next") + expectEnd(); });
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
+    int syncPipe[2];
+    ASSERT_EQ(::pipe(syncPipe), 0);
+    int failures = inChild(
+        [&](int fd) {
+            ::close(syncPipe[1]);
+            char c;
+            // Step 1: the child checks that an idle pipe has nothing pending.
+            if (::read(syncPipe[0], &c, 1) != 1) return;
+            put(fd, "a\nb\n");
+            if (::read(syncPipe[0], &c, 1) != 1) return;
+            ::close(fd);  // end of input
+            ::close(syncPipe[0]);
+        },
+        [&] {
+            ::close(syncPipe[0]);
+            int f = 0;
+            if (input::pending()) { std::cerr << "pending on an idle pipe\n"; ++f; }
+            if (::write(syncPipe[1], "1", 1) != 1) return 99;
+            ::usleep(100000);
+            if (!input::pending()) { std::cerr << "waiting bytes not pending\n"; ++f; }
+            if (input::keyPressed()) { std::cerr << "a pipe pressed a key\n"; ++f; }
+            f += expectLine(79, "a");
+            // "b" now sits in the layer's own buffer: still pending.
+            if (!input::pending()) { std::cerr << "read-ahead not pending\n"; ++f; }
+            f += expectLine(79, "b");
+            if (::write(syncPipe[1], "2", 1) != 1) return 99;
+            ::usleep(100000);
+            if (!input::pending()) { std::cerr << "end of input not pending\n"; ++f; }
+            f += expectEnd();
+            if (!input::pending()) { std::cerr << "after the end: not pending\n"; ++f; }
+            return f;
+        });
+    EXPECT_EQ(failures, 0);
+}

@@ -1,0 +1,578 @@
+// The protocol front end driven through pipes, as a chess interface drives it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/xboard_pipe.h"
+
+namespace {
+
+const char* kFeatureLine =
+    "feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral 0.19 JA by Hobrin\" done=1";
+
+const std::regex kMoveLine("move [a-h][1-8][a-h][1-8][qrbn]?");
+const std::regex kThinkingLine(R"(\s*\d+\s+-?\d+\s+\d+\s+\d+\s.*)");
+
+class Engine {
+public:
+    explicit Engine(const std::string& ini = "") {
+        if (!ini.empty()) dir.write("dral.ini", ini);
+        started = pipe.start(DRAL_BINARY, {"-xboard"}, dir.path());
+        // Past the start-up lines, so later reads see protocol output only.
+        if (started) {
+            pipe.send("xbstart");
+            started = pipe.waitFor("Error (unknown command): xbstart", 60000);
+        }
+    }
+
+    void send(const std::string& line) { pipe.send(line); }
+
+    // Sends an unknown word and returns every line printed before its answer; an
+    // answer that never comes fails the test.
+    std::vector<std::string> sync(int timeoutMs = 10000) {
+        std::string tag = "xbsync" + std::to_string(++syncs);
+        pipe.clearSeen();
+        pipe.send(tag);
+        bool ok = pipe.waitFor("Error (unknown command): " + tag, timeoutMs);
+        EXPECT_TRUE(ok) << "no answer to " << tag;
+        std::vector<std::string> out = pipe.seen();
+        if (ok) out.pop_back();
+        return out;
+    }
+
+    // Reads until a line starts with prefix; the lines read are in lines().
+    bool waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr) {
+        pipe.clearSeen();
+        return pipe.waitFor(prefix, timeoutMs, found);
+    }
+    const std::vector<std::string>& lines() const { return pipe.seen(); }
+
+    // A clock of one second in a five-minute sudden-death game: moves of a few
+    // dozen milliseconds. Only accepted before the engine starts playing.
+    void fastClock() {
+        send("level 0 5 0");
+        send("time 100");
+    }
+
+    int quit() {
+        send("quit");
+        return pipe.waitExit(10000);
+    }
+
+    std::string log() const { return dir.read("dral.log"); }
+
+    XbScratch dir;
+    XBoardPipe pipe;
+    bool started = false;
+    int syncs = 0;
+};
+
+// What the interface reads as answers: without the hash-clearing and set-up
+// progress lines of "new" and "setboard", and without thinking lines.
+std::vector<std::string> protocolLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) {
+        if (l.rfind("Clearing ", 0) == 0 || l.rfind("Setting up FEN", 0) == 0 || l.rfind("Loading ", 0) == 0 ||
+            l.rfind("OK.", 0) == 0 || std::regex_match(l, kThinkingLine))
+            continue;
+        out.push_back(l);
+    }
+    return out;
+}
+
+int countMatching(const std::vector<std::string>& lines, const std::regex& re) {
+    int n = 0;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, re)) ++n;
+    return n;
+}
+
+int countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
+TEST(XBoardProtocol, ProtoverPrintsTheFeatureLineOnceAndQuitEnds) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("xboard");
+    e.send("protover 2");
+    std::vector<std::string> out = e.sync();
+    ASSERT_EQ(countPrefix(out, "feature"), 1);
+    for (const std::string& l : out) {
+        if (l.rfind("feature", 0) == 0) {
+            EXPECT_EQ(l, kFeatureLine);
+        }
+    }
+    // No console banner or prompt in protocol mode.
+    EXPECT_EQ(countPrefix(out, "DRAL>"), 0);
+    for (const std::string& l : out) EXPECT_EQ(l.find("VERSION"), std::string::npos) << l;
+
+    e.send("accepted done");
+    e.send("random");
+    e.send("otim 1000");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    // Interfaces may interrupt before they have read sigint=0; the engine lives on.
+    e.pipe.signal(SIGINT);
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, TheConsoleLineXboardSwitchesToTheProtocol) {
+    XbScratch dir;
+    XBoardPipe pipe;
+    ASSERT_TRUE(pipe.start(DRAL_BINARY, {}, dir.path()));
+    pipe.send("xboard");
+    pipe.send("protover 2");
+    std::string line;
+    ASSERT_TRUE(pipe.waitFor("feature ", 60000, &line));
+    EXPECT_EQ(line, kFeatureLine);
+    pipe.send("foo");
+    EXPECT_TRUE(pipe.waitFor("Error (unknown command): foo", 10000));
+    pipe.send("quit");
+    EXPECT_EQ(pipe.waitExit(10000), 0);
+}
+
+TEST(XBoardProtocol, UnknownCommandsAreEchoedWhole) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    const std::string longLine(300, 'x');
+    struct Case {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"foo", "Error (unknown command): foo"},
+        {"foo bar  baz", "Error (unknown command): foo bar  baz"},
+        {" new", "Error (unknown command):  new"},  // a leading blank is the empty word
+        {"", "Error (unknown command): "},
+        {"NEW", "Error (unknown command): NEW"},  // words are case-sensitive
+        {"i2i4", "Error (unknown command): i2i4"},  // not a coordinate move
+        {"e9e4", "Error (unknown command): e9e4"},
+        {longLine, "Error (unknown command): " + std::string(255, 'x')},  // rest of the line is skipped
+    };
+    for (const Case& c : cases) {
+        e.send(c.line);
+        std::vector<std::string> out = e.sync();
+        ASSERT_EQ(out.size(), 1u) << "line [" << c.line << "]";
+        EXPECT_EQ(out[0], c.answer);
+    }
+    // A tab ends the word like a blank.
+    e.send("new\t");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, NewThenAMoveGetsAReplyAndTheEngineWaits) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.fastClock();
+    e.send("e2e4");
+    std::string reply;
+    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
+    // Waiting for White now: nothing more is played without a move.
+    std::vector<std::string> out = e.sync();
+    EXPECT_EQ(countPrefix(out, "move"), 0);
+
+    // "usermove" is the same as a bare move; a second reply follows.
+    e.send("force");
+    e.send("new");
+    e.fastClock();
+    e.send("usermove d2d4");
+    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    // go: the engine takes the side to move and moves at once.
+    e.send("new");
+    e.fastClock();
+    e.send("go");
+    std::string reply;
+    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
+
+    // playother: the engine takes the other side and waits for the move.
+    e.send("new");
+    e.fastClock();
+    e.send("playother");
+    EXPECT_EQ(countPrefix(e.sync(), "move"), 0);
+    e.send("g1f3");
+    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+
+    // After "new" the engine plays Black and does not move by itself, and an
+    // "exit" outside analysis changes nothing.
+    e.send("new");
+    e.send("exit");
+    EXPECT_EQ(countPrefix(e.sync(), "move"), 0);
+    e.fastClock();
+    e.send("e2e4");
+    EXPECT_TRUE(e.waitFor("move ", 20000));
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, WhiteAndBlackHandTheTurnToTheirSide) {
+    // After the word, "playother" gives the engine the side not to move, so the
+    // move sent is legal only when the word left the right side to move.
+    struct Case {
+        const char* before;  // a move made in force mode, or none
+        const char* word;
+        const char* move;
+    } cases[] = {
+        {"", "white", "e2e4"},      // White to move already: nothing to switch
+        {"e2e4", "white", "d2d4"},  // Black to move: White gets the turn
+        {"", "black", "e7e5"},      // White to move: Black gets the turn
+        {"e2e4", "black", "e7e5"},  // Black to move already
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        e.send("force");
+        e.fastClock();
+        if (*c.before) e.send(c.before);
+        e.send(c.word);
+        e.send("playother");
+        e.send(c.move);
+        std::string reply;
+        EXPECT_TRUE(e.waitFor("move ", 20000, &reply)) << c.word << " after [" << c.before << "]";
+        for (const std::string& l : e.lines()) EXPECT_EQ(l.rfind("Illegal", 0), std::string::npos) << l;
+        EXPECT_EQ(e.quit(), 0);
+    }
+}
+
+TEST(XBoardProtocol, RefusedMovesAreAnsweredAndChangeNothing) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    struct Case {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"usermove e2e5", "Illegal move (Illegal move.): e2e5"},
+        {"e2e5", "Illegal move (Illegal move.): e2e5"},
+        {"usermove e2", "Illegal move (Illegal syntax): e2"},
+        {"usermove", "Illegal move (Illegal syntax): "},
+    };
+    for (const Case& c : cases) {
+        e.send(c.line);
+        std::vector<std::string> out = protocolLines(e.sync());
+        ASSERT_EQ(out.size(), 1u) << c.line;
+        EXPECT_EQ(out[0], c.answer);
+    }
+
+    // A pinned knight may not leave the line to its king.
+    e.send("setboard 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+    e.send("e2c3");
+    std::vector<std::string> out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "Illegal move (Illegal move -- would be check!): e2c3");
+
+    // The whole line reaches the move command: "e2e4 xyz" makes e2e4.
+    e.send("new");
+    e.send("force");
+    e.send("e2e4 xyz");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    e.send("e2e4");
+    out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "Illegal move (Illegal move.): e2e4");
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, AFinishedGameIsReportedOnlyWhenLeavingForce) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("force");
+    for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) e.send(m);
+    // Moves in force mode are made silently, the mate too.
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+
+    e.send("go");
+    std::vector<std::string> out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "0-1");
+    // Each attempt to play a finished game repeats the result; no move is made.
+    e.send("playother");
+    out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "0-1");
+    e.send("analyze");
+    out = e.sync();
+    EXPECT_EQ(countPrefix(out, "0-1"), 1);
+    EXPECT_EQ(countPrefix(out, "move"), 0);
+    EXPECT_EQ(countMatching(out, kThinkingLine), 0);
+
+    // "new" starts over.
+    e.send("new");
+    e.fastClock();
+    e.send("e2e4");
+    EXPECT_TRUE(e.waitFor("move ", 20000));
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, GameEndsAreReportedWithTheirResult) {
+    struct Case {
+        const char* fen;
+        const char* result;
+    } cases[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2"},        // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0"},            // Black mated
+        {"8/8/8/8/8/6k1/6q1/6K1 w - - 0 1", "0-1"},           // White mated
+        {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", "1/2-1/2"},         // bare kings
+        {"8/8/4k3/8/8/3KB3/8/8 b - - 0 1", "1/2-1/2"},        // king and bishop
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        e.send(std::string("setboard ") + c.fen);
+        std::vector<std::string> out = protocolLines(e.sync());
+        ASSERT_EQ(out.size(), 1u) << c.fen;
+        EXPECT_EQ(out[0], c.result) << c.fen;
+        // Reported once: the loop is in force mode now.
+        e.send("undo");
+        EXPECT_TRUE(protocolLines(e.sync()).empty());
+        EXPECT_EQ(e.quit(), 0);
+    }
+}
+
+TEST(XBoardProtocol, AnEngineMoveThatEndsTheGameComesBeforeTheResult) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("hard");
+    e.send("st 1");
+    e.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    e.send("go");
+    ASSERT_TRUE(e.waitFor("move ", 20000));
+    EXPECT_EQ(e.lines().back(), "move a1a8");
+    std::vector<std::string> out = protocolLines(e.sync());
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "1-0");
+    EXPECT_EQ(countPrefix(out, "move"), 0);
+    EXPECT_EQ(e.quit(), 0);
+    // No pondering after the game's last move.
+    EXPECT_EQ(e.log().find("Pondering"), std::string::npos);
+}
+
+TEST(XBoardProtocol, NoMoveIsAnnouncedWhenTheSearchMadeNone) {
+    // "black" hands the turn to a stalemated side without a new game status, so
+    // "go" searches a position without moves.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("force");
+    e.send("setboard 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
+    e.send("black");
+    e.send("go");
+    std::vector<std::string> out = protocolLines(e.sync());
+    EXPECT_EQ(countPrefix(out, "move"), 0);
+    // The position is unchanged: White's moves are still refused with Black to move.
+    e.send("force");
+    e.send("f7f8");
+    out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "Illegal move (Illegal move.): f7f8");
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, ThreeLostSearchesInARowResign) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("easy");
+    e.send("st 1");
+    // A lone black king against queen and rook.
+    e.send("setboard 4k3/8/8/8/8/8/8/QR2K3 b - - 0 1");
+    std::vector<std::string> out;
+    for (int i = 0; i < 3; ++i) {
+        e.send("go");
+        ASSERT_TRUE(e.waitFor("move ", 20000)) << "search " << i;
+        out = protocolLines(e.sync());
+        if (i < 2) {
+            EXPECT_TRUE(out.empty()) << out[0];
+            // Take the engine's move back and let it search again.
+            e.send("force");
+            e.send("undo");
+        }
+    }
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "resign");
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, LevelIsRefusedWhileTheEngineIsPlaying) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("level 40 5 0");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    e.send("time 100");
+    e.send("go");
+    ASSERT_TRUE(e.waitFor("move ", 20000));
+    e.send("level 40 5 0");
+    std::vector<std::string> out = protocolLines(e.sync());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "Error (level? I'm already running!): level");
+    // Accepted again in force mode; bad values are dropped without a word.
+    e.send("force");
+    e.send("level 40 5 0");
+    e.send("level 40 0 0");
+    e.send("st 0");
+    e.send("st abc");
+    e.send("time 0");
+    e.send("time   500  ");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, HintGivesThePonderMoveOfTheLastSearch) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("hint");
+    // No search has run: no hint.
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    e.send("easy");
+    e.send("st 1");
+    e.send("e2e4");
+    ASSERT_TRUE(e.waitFor("move ", 20000));
+    e.send("hint");
+    std::vector<std::string> out = protocolLines(e.sync());
+    ASSERT_EQ(countPrefix(out, "Hint: "), 1);
+    for (const std::string& l : out) {
+        if (l.rfind("Hint: ", 0) == 0) {
+            EXPECT_TRUE(std::regex_match("move " + l.substr(6), kMoveLine)) << l;
+        }
+    }
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, AnalyzeThinksUntilExitAndStopsAtOnce) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("post");
+    e.send("analyze");
+    // Thinking lines come while it analyses.
+    std::string line;
+    bool thinking = false;
+    for (int i = 0; i < 200 && !thinking; ++i) {
+        if (!e.pipe.readLine(line, 20000)) break;
+        thinking = std::regex_match(line, kThinkingLine);
+    }
+    ASSERT_TRUE(thinking);
+    // A move and "new" both lead to a new analysis.
+    e.send("e2e4");
+    std::vector<std::string> out = e.sync();
+    e.pipe.clearSeen();
+    e.pipe.drain(300, 1500);
+    EXPECT_GT(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    e.send("new");
+    e.sync();
+    e.pipe.clearSeen();
+    e.pipe.drain(300, 1500);
+    EXPECT_GT(countMatching(e.pipe.seen(), kThinkingLine), 0);
+
+    // "exit" ends the analysis within a second.
+    e.send("exit");
+    out = e.sync(1000);
+    e.pipe.clearSeen();
+    e.pipe.drain(500, 1000);
+    EXPECT_EQ(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    // Outside analysis "exit" does nothing.
+    e.send("exit");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, AMoveThatEndsTheGameInAnalysisGivesTheResult) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("nopost");
+    e.send("analyze");
+    for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) e.send(m);
+    ASSERT_TRUE(e.waitFor("0-1", 20000));
+    // Back in force mode: no further analysis.
+    e.send("post");
+    e.sync();
+    e.pipe.clearSeen();
+    e.pipe.drain(500, 1000);
+    EXPECT_EQ(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, EndOfInputEndsTheProcess) {
+    // At rest, and in the middle of an analysis.
+    for (bool analysing : {false, true}) {
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        if (analysing) e.send("analyze");
+        e.sync();
+        e.pipe.closeInput();
+        EXPECT_EQ(e.pipe.waitExit(5000), 0) << "analysing " << analysing;
+    }
+    // A last line without a line feed is still handled.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.pipe.sendRaw("protover 2");
+    e.pipe.closeInput();
+    EXPECT_TRUE(e.waitFor("feature ", 10000));
+    EXPECT_EQ(e.pipe.waitExit(10000), 0);
+}
+
+TEST(XBoardProtocol, PonderingFollowsTheHardAndEasySwitches) {
+    for (bool hard : {true, false}) {
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        e.send(hard ? "hard" : "easy");
+        e.fastClock();
+        e.send("e2e4");
+        ASSERT_TRUE(e.waitFor("move ", 20000));
+        e.sync();
+        EXPECT_EQ(e.quit(), 0);
+        EXPECT_EQ(e.log().find("Pondering") != std::string::npos, hard);
+    }
+}
+
+TEST(XBoardProtocol, TheLogReceivesEveryLineReadWhenLoggingIsOn) {
+    {
+        Engine e;  // logging is on by default
+        ASSERT_TRUE(e.started);
+        e.send("protover 2");
+        e.send("new");
+        e.send("e2e5");
+        e.sync();
+        EXPECT_EQ(e.quit(), 0);
+        std::string log = e.log();
+        for (const char* l : {"[XB]-->protover 2\n", "[XB]-->new\n", "[XB]-->e2e5\n", "[XB]-->quit\n",
+                              "Illegal move (Illegal move.): e2e5\n"})
+            EXPECT_NE(log.find(l), std::string::npos) << l;
+        // The feature line goes to standard output alone.
+        EXPECT_EQ(log.find("feature"), std::string::npos);
+    }
+    {
+        Engine e("[General]\nLogging=off\n");
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        e.sync();
+        EXPECT_EQ(e.quit(), 0);
+        EXPECT_EQ(e.log().find("[XB]-->"), std::string::npos);
+    }
+}
+
+}  // namespace
