@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,16 +15,7 @@
 
 namespace {
 
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    std::string text() const { return buf.str(); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using CaptureOut = dral_test::CaptureOut;
 
 Board* setUp(const std::string& fen) {
     Board* b = Board::getHandle();

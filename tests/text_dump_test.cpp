@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,16 +11,7 @@
 
 namespace {
 
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    std::string text() const { return buf.str(); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using CaptureOut = dral_test::CaptureOut;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> v;

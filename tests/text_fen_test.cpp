@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,17 +12,7 @@
 
 namespace {
 
-// Collects everything written to standard output (the TeeStream writes through it).
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    std::string text() const { return buf.str(); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using CaptureOut = dral_test::CaptureOut;
 
 const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

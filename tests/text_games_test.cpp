@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,15 +11,7 @@
 
 namespace {
 
-class Quiet {
-public:
-    Quiet() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(old); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using Quiet = dral_test::CaptureOut;
 
 // The move texts of each game: tags, comments, move numbers and results dropped.
 std::vector<std::vector<std::string>> readGames(const std::string& path) {

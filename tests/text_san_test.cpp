@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -8,15 +9,7 @@
 
 namespace {
 
-class Quiet {
-public:
-    Quiet() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(old); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using Quiet = dral_test::CaptureOut;
 
 Board* setUp(const std::string& fen) {
     Board* b = Board::getHandle();
