@@ -76,6 +76,19 @@ void init();
 inline int lsb(uint64_t b) { return b ? __builtin_ctzll(b) : 64; }
 inline int msb(uint64_t b) { return b ? 63 - __builtin_clzll(b) : 64; }
 
+// Take the highest / lowest set bit off a non-empty board and return its square.
+inline int popHigh(uint64_t& b) {
+    int s = 63 - __builtin_clzll(b);
+    b ^= 1ULL << s;
+    return s;
+}
+
+inline int popLow(uint64_t& b) {
+    int s = __builtin_ctzll(b);
+    b &= b - 1;
+    return s;
+}
+
 // Population count as the sum of the byte counts.
 inline int popCount(uint64_t b) {
     return popCount8[b & 0xFF] + popCount8[(b >> 8) & 0xFF] + popCount8[(b >> 16) & 0xFF] +

@@ -81,11 +81,15 @@ void Board::loadInitialPosition(ByteBoard& bb) {
         bb.set(48 + f, 2, 1);
         bb.set(56 + f, 2, backRank[f]);
     }
+    initKeysFromByteBoard(bb);
+    tout << "OK." << std::endl;
+}
+
+void Board::initKeysFromByteBoard(const ByteBoard& bb) {
     z1 = tt->z1_value(bb.piece, bb.color);
     z2 = tt->z2_value(bb.piece, bb.color);
     zp1 = ptt->zp1_value(bb.piece, bb.color);
     zp2 = ptt->zp2_value(bb.piece, bb.color);
-    tout << "OK." << std::endl;
 }
 
 void Board::initBitBoardsFromByteBoard(const ByteBoard& bb) {

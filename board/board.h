@@ -114,6 +114,8 @@ public:
     void initialize();
     void loadInitialPosition(ByteBoard& bb);
     void initBitBoardsFromByteBoard(const ByteBoard& bb);
+    // The four position keys computed from scratch for a placement.
+    void initKeysFromByteBoard(const ByteBoard& bb);
     void initPositionData();
     void initStatsFromBitboards();
     void initByteBoardFromBitBoards(ByteBoard& bb) const;

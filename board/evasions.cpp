@@ -2,18 +2,6 @@
 
 namespace {
 
-inline int popHigh(uint64_t& b) {
-    int s = 63 - __builtin_clzll(b);
-    b ^= 1ULL << s;
-    return s;
-}
-
-inline int popLow(uint64_t& b) {
-    int s = __builtin_ctzll(b);
-    b &= b - 1;
-    return s;
-}
-
 // White scans from high squares, Black from low ones (and the reverse for the target squares).
 template <int US>
 inline int popFirst(uint64_t& b) {

@@ -145,10 +145,7 @@ bool Board::setupFEN(std::string& fen) {
     // The history below this ply belongs to no game of this position.
     historyBase = plies;
 
-    z1 = tt->z1_value(bb.piece, bb.color);
-    z2 = tt->z2_value(bb.piece, bb.color);
-    zp1 = ptt->zp1_value(bb.piece, bb.color);
-    zp2 = ptt->zp2_value(bb.piece, bb.color);
+    initKeysFromByteBoard(bb);
 
     tt->clear();
     ptt->clear();

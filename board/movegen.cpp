@@ -2,18 +2,6 @@
 
 namespace {
 
-inline int popHigh(uint64_t& b) {
-    int s = 63 - __builtin_clzll(b);
-    b ^= 1ULL << s;
-    return s;
-}
-
-inline int popLow(uint64_t& b) {
-    int s = __builtin_ctzll(b);
-    b &= b - 1;
-    return s;
-}
-
 inline uint32_t word(int from, int to, int piece, uint32_t flags) {
     return static_cast<uint32_t>(from | to << 8 | piece << 16) | flags;
 }

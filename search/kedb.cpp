@@ -248,10 +248,7 @@ bool KEDB::create_kpk_db(const char* fileName) {
     // The Board keeps the last scratch position; give it keys that match it.
     ByteBoard last;
     board->initByteBoardFromBitBoards(last);
-    board->z1 = board->tt->z1_value(last.piece, last.color);
-    board->z2 = board->tt->z2_value(last.piece, last.color);
-    board->zp1 = board->ptt->zp1_value(last.piece, last.color);
-    board->zp2 = board->ptt->zp2_value(last.piece, last.color);
+    board->initKeysFromByteBoard(last);
 
     return save_db(fileName, table);
 }

@@ -86,13 +86,7 @@ void Controller::CmdDebugCommand::execute(std::string& args) {
     switch (args[0]) {
         case 'b': b->dumpAllBitBoards(); break;
         case 'm': listMoves(b); break;
-        case 'S':
-            // A new position starts here: no en passant across the switch, and
-            // neither take backs nor repetition tests reach behind it.
-            b->ep = 0;
-            b->historyBase = b->plyCount;
-            b->switchSide();
-            break;
+        case 'S': b->switchSide(); break;
         case 'k': listKillers(b); break;
         case 'e': ddEvalCommand(owner); break;
         case 'i': ddInstantMove(owner); break;
@@ -119,15 +113,8 @@ const char* Controller::CmdCreateKEDB::describtion() { return "Create Knowledgea
 void Controller::CmdCreateKEDB::execute(std::string&) {
     Board* b = owner->board;
     KEDB::getHandle()->create_kpk_db();
-    // The generator leaves its last scratch position: make keys, history and
-    // status agree with it so the game can go on from there.
-    ByteBoard bb;
-    b->initByteBoardFromBitBoards(bb);
-    b->z1 = b->getTT()->z1_value(bb.piece, bb.color);
-    b->z2 = b->getTT()->z2_value(bb.piece, bb.color);
-    b->zp1 = b->getPTT()->zp1_value(bb.piece, bb.color);
-    b->zp2 = b->getPTT()->zp2_value(bb.piece, bb.color);
-    b->historyBase = b->plyCount;
+    // The generator leaves its last scratch position with matching keys and
+    // history base; the move list and the status follow it here.
     b->gen(0, true);
     owner->status = WAIT_MV;
     owner->updateStatus();

@@ -1,5 +1,6 @@
 // The search on the global Board: results of whole searches, the stop test's
 // interval adaptation, the move picker's order and the thinking-line text.
+#include "support/capture.h"
 #include <algorithm>
 #include <iostream>
 #include <regex>
@@ -19,17 +20,7 @@
 
 namespace {
 
-// Everything the TeeStream and std::cout write, while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : old(std::cout.rdbuf(buf.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    std::string str() const { return buf.str(); }
-
-private:
-    std::ostringstream buf;
-    std::streambuf* old;
-};
+using CoutCapture = dral_test::CaptureOut;
 
 int square(const std::string& s) { return (8 - (s[1] - '0')) * 8 + (s[0] - 'a'); }
 
@@ -58,6 +49,16 @@ protected:
     void TearDown() override {
         options->xboardMode = savedMode;
         options->post = savedPost;
+    }
+    // State for calling a node routine directly, outside think().
+    static void prepareNodeCall() {
+        search->stopped = false;
+        search->nodes = 1;  // keeps the stop test away
+        search->qnodes = 0;
+        search->pollMask = 0x3ffff;
+        search->timeLimit = 1e9;
+        search->iterDepth = 5;
+        search->plyLimit = 500;
     }
 
     void setFen(const std::string& fen) {
@@ -215,14 +216,8 @@ TEST_F(SearchTest, FutilityPruningAndRazoringMargins) {
         SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << " depth " << c.depth);
         setFen(fen);
         search->setOptEFPruning(c.efp);
-        search->stopped = false;
-        search->nodes = 1;  // keeps the stop test away
-        search->qnodes = 0;
+        prepareNodeCall();
         search->futilityPrunes = 0;
-        search->pollMask = 0x3ffff;
-        search->timeLimit = 1e9;
-        search->iterDepth = 5;
-        search->plyLimit = 500;
         board->histHeuristic.reset();
         const int v = search->negascout(c.alpha, c.alpha + 1, c.depth, 1, false, false);
         if (c.allPruned) {
@@ -239,14 +234,8 @@ TEST_F(SearchTest, FutilityPruningAndRazoringMargins) {
 
 TEST_F(SearchTest, NodeEntryRepetitionAndTableMates) {
     auto ready = [&]() {
-        search->stopped = false;
-        search->nodes = 1;
-        search->qnodes = 0;
+        prepareNodeCall();
         search->hashHits = 0;
-        search->pollMask = 0x3ffff;
-        search->timeLimit = 1e9;
-        search->iterDepth = 5;
-        search->plyLimit = 500;
     };
     // Back to the start position after four knight moves: a draw at once.
     setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -455,7 +444,7 @@ protected:
     std::string line(int depth, int score, bool completed, bool failLow, bool failHigh) {
         CoutCapture out;
         search->printSearchInfo(depth, score, completed, failLow, failHigh);
-        return out.str();
+        return out.text();
     }
 };
 
@@ -533,7 +522,7 @@ TEST_F(ThinkingLineTest, StatisticsWithNothingCountedPrintZeros) {
     search->startTime = time_in_ms();
     CoutCapture out;
     search->dumpSearchStats();
-    const std::string text = out.str();
+    const std::string text = out.text();
     EXPECT_NE(text.find("Nodes ................... = 0 (0"), std::string::npos) << text;
     EXPECT_NE(text.find("Hashentries found ....... = 0 (0"), std::string::npos) << text;
     EXPECT_NE(text.find("Beta-cutoffs on 1.move .. = 0"), std::string::npos) << text;
