@@ -127,6 +127,7 @@ void Board::initPositionData() {
     fifty = 0;
     irreversibleCount = 0;
     historyBase = 0;  // a new game has no set-up plies below it
+    setupPly = 0;
     tt->clear();
     ptt->clear();
     histHeuristic.reset();

@@ -13,7 +13,13 @@
 // One move list per search ply.
 constexpr int MAX_PLY = 512;
 // The longest game plus the deepest search on top of it, with a margin.
-constexpr int HISTORY_SIZE = 2 * MAX_PLY + 64;
+// A game holds at most MAX_PLY plies played from its start position; a set-up
+// position may start at ply MAX_SETUP_PLY at the latest. The history also keeps
+// room for a full-depth search from the last ply of the longest game.
+constexpr int MAX_SETUP_PLY = MAX_PLY - 1;
+constexpr int HISTORY_SIZE = MAX_SETUP_PLY + MAX_PLY + MAX_PLY + 64;
+// What every move path says when the game has no room left.
+constexpr const char* GAME_FULL_MESSAGE = "Illegal move -- the game is 512 plies long";
 
 // Default table sizes in bytes (the configuration's defaults).
 constexpr long long DEFAULT_HASH_SIZE = 20000000;
@@ -241,6 +247,11 @@ public:
     // switch): take backs stop here and repetition tests never look below it.
     // Positions reached by initialize() have base 0.
     int historyBase = 0;
+    // Ply of the game's start position (0, or the set-up ply); only a new game or
+    // set-up moves it, so the game bound cannot be stretched by side switches.
+    int setupPly = 0;
+    // True once the game holds MAX_PLY plies: no move path may make another game move.
+    bool gameFull() const { return plyCount - setupPly >= MAX_PLY; }
     // ---- end FEN set-up, dumps and move text ----
 
 private:

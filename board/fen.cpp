@@ -138,7 +138,10 @@ bool Board::setupFEN(std::string& fen) {
     castle = cas;
     ep = epSq;
     fifty = clock;
+    // A late move number would leave the history no room for the game itself.
+    if (plies > MAX_SETUP_PLY) plies = MAX_SETUP_PLY;
     plyCount = plies;
+    setupPly = plies;
     side = stm;
     wCastled = bCastled = 0;
     irreversibleCount = 0;

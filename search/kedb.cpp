@@ -111,6 +111,7 @@ void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
     b->irreversibleCount = 0;
     b->plyCount = 1;
     b->historyBase = 1;
+    b->setupPly = 1;
     b->side = side;
     b->initBitBoardsFromByteBoard(bb);
     b->initStatsFromBitboards();

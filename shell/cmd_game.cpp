@@ -12,7 +12,7 @@ namespace {
 void playMove(Controller* owner, const Move& m) {
     Board* b = owner->board;
     // The history is fixed in size: a game may not grow past it.
-    if (b->getTotalHPly() >= MAX_PLY) throw BadCmdException("Illegal move -- the game is 512 plies long", 5);
+    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
     b->makemove(m);
     if (!b->positionLegal()) {
         b->takebackmove();

@@ -153,6 +153,7 @@ public:
     void execute(std::string&) override {
         Controller* c = owner;
         Board* b = c->board;
+        if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
         const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
@@ -266,6 +267,7 @@ void registerSearchCommands(Controller* controller) {
 
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
+    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
     int depth = 0, solve = 0;
     controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
     const Move m = legalRootMove(b, controller->search->getBestMove());

@@ -355,6 +355,12 @@ void XBoardInterface::run() {
 
         if (state == PLAYING) {
             if (engineColour != board->sideToMove()) continue;
+            if (board->gameFull()) {
+                // No room for another move: say so once and wait, as after a move.
+                tout << "Error (" << GAME_FULL_MESSAGE << "): go" << std::endl;
+                state = WAITING;
+                continue;
+            }
             int pliesBefore = board->getTotalHPly();
             forward("s");
             int plies = board->getTotalHPly();
