@@ -100,7 +100,6 @@ void IncMoveGen::genCaptures() {
 }
 
 void IncMoveGen::genQuiets() {
-    const int firstQuiet = list->count;
     board->currentList = list;
     board->emptySquares = ~(board->wPieces | board->bPieces);
     if (board->side == WHITE) {
@@ -123,9 +122,10 @@ void IncMoveGen::genQuiets() {
         const Move m = list->moves[i];
         if (m.word == h || m.word == k1 || m.word == k2)
             list->score[i] = SKIP;
-        else if (i >= firstQuiet)
+        else if (!m.isCapture())
             list->score[i] = counter[m.to() * 64 + m.from()];
-        // leftover losing captures keep their exchange value
+        // Leftover captures keep their exchange value; push promotions and en
+        // passant carry no capture bit, so they are scored as quiet moves.
     }
 }
 

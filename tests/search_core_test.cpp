@@ -391,6 +391,34 @@ TEST_F(SearchTest, PickerStageOrder) {
     }
 }
 
+TEST_F(SearchTest, PickerScoresLeftoverPushPromotionsByHistory) {
+    // b7-b8 promotes into the rook's reach (a losing exchange value, but no capture
+    // bit): with the quiet moves it goes by its history counter. Nb3xc5 is a real
+    // losing capture and comes after every quiet move.
+    setFen("2r1k3/1P6/3p4/2p5/8/1N6/8/4K3 w - - 0 1");
+    const int ply = 5;
+    MoveStack& list = board->moveStacks[ply];
+    list.killer1 = Move(0);
+    list.killer2 = Move(0);
+    board->histHeuristic.reset();
+    int* hist = board->histHeuristic.counter;
+    hist[square("b8") * 64 + square("b7")] = 400;
+    hist[square("d1") * 64 + square("e1")] = 100;
+    IncMoveGen g(board, ply, Move(0), IncMoveGen::HASH_MOVE);
+    std::vector<std::string> seq;
+    Move m;
+    while (!g.next(m).isEmpty()) seq.push_back(m.toString());
+    auto at = [&](const std::string& prefix) {
+        for (std::size_t i = 0; i < seq.size(); ++i)
+            if (seq[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(at("b7b8"), 0);
+    ASSERT_GE(at("e1d1"), 0);
+    EXPECT_LT(at("b7b8"), at("e1d1"));
+    EXPECT_EQ(seq.back(), "b3c5");
+}
+
 TEST_F(SearchTest, PickerEvasionOrder) {
     setFen("k3r3/8/8/8/8/3B4/8/4K1N1 w - - 0 1");
     const int ply = 6;
