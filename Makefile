@@ -15,11 +15,12 @@ run: build
 test: build test-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-# Sanitizer build: move generation is where silent overruns hide.
+# Sanitizer build of every test, the end-to-end ones through the sanitized binary
+# included: overruns hide in move generation and in the long paths of the shell.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	DRAL_PERFT_LIMIT=2000000 ./build-asan/tests/board_tests
+	cd build-asan && DRAL_PERFT_LIMIT=2000000 ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./build/perft_bench

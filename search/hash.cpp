@@ -11,10 +11,8 @@ int Hash::entriesFor(long long sizeBytes) {
 
 Hash::Hash(long long sizeBytes, int rehash) {
     entries = entriesFor(sizeBytes);
+    table = allocateHashTable<TTe>(entries, 16, "hash");
     mask = entries - 1;
-    std::cout << "Allocating  " << static_cast<long long>(entries) * 16 / 1024 << " kBytes for hash ... ";
-    table = new TTe[entries]();
-    std::cout << "OK" << std::endl;
     maxRehash = rehash;
     for (int& f : found) f = 0;
     for (int& s : insertStats) s = 0;

@@ -1,6 +1,9 @@
 // Transposition table and the position-key tables z1/z2.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <new>
 
 // The fixed key generator. Its start values and drawing order are part of the
 // opening-book format: change them and every book becomes unreadable.
@@ -13,6 +16,28 @@ struct KeyGen {
         return (x & 0xFFFFu) << 16 | (y & 0xFFFFu);
     }
 };
+
+// Allocates a zeroed table of `entries` entries of entryBytes bytes each, with the
+// allocation line on standard output. Where the memory is not there the count is
+// halved down to 1024 entries; below that the engine cannot play and ends.
+template <class Entry>
+Entry* allocateHashTable(int& entries, int entryBytes, const char* what) {
+    for (;;) {
+        std::cout << "Allocating  " << static_cast<long long>(entries) * entryBytes / 1024 << " kBytes for " << what
+                  << " ... ";
+        Entry* table = new (std::nothrow) Entry[entries]();
+        if (table) {
+            std::cout << "OK" << std::endl;
+            return table;
+        }
+        std::cout << "FAILED: not enough memory" << std::endl;
+        if (entries <= 1024) {
+            std::cout << "ERROR: Could not allocate the " << what << " table." << std::endl;
+            std::exit(1);
+        }
+        entries /= 2;
+    }
+}
 
 // Number of draws made by Hash::init; the pawn keys follow them.
 constexpr int HASH_KEY_DRAWS = 7 * 64 * 4;

@@ -33,8 +33,16 @@ bool KEDB::load_db() {
 
 bool KEDB::read_db_file(const char* name, uint32_t* tab) {
     std::cout << "Loading " << name << " ... " << std::flush;
-    std::ifstream in(name, std::ios::in | std::ios::binary);
-    if (!in) {
+    // Only the whole table will do: a directory, a FIFO or a cut-off file is no database.
+    std::ifstream in;
+    if (isRegularFile(name)) in.open(name, std::ios::in | std::ios::binary);
+    std::streamoff size = -1;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        size = in.tellg();
+        in.seekg(0, std::ios::beg);
+    }
+    if (!in || size != 8192 * 4) {
         const std::string bangs(47, '!');
         std::cout << '\n'
                   << bangs << '\n'
@@ -44,12 +52,7 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
                   << bangs << std::endl;
         std::exit(1);
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::streamoff n = size > 0 ? size / 4 : 0;
-    if (n > 8192) n = 8192;
-    for (std::streamoff i = 0; i < n; ++i) {
+    for (int i = 0; i < 8192; ++i) {
         unsigned char b[4];
         if (!in.read(reinterpret_cast<char*>(b), 4)) break;
         tab[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

@@ -78,7 +78,7 @@ void Search::run_perft(int depth) {
     nodes = 0;
     startTime = time_in_ms();
     perft(depth, 0);
-    double seconds = (time_in_ms() - startTime) / 1000.0;
+    double seconds = elapsedMs() / 1000.0;
     tout << "PERFT ... DEPTH = " << depth << std::endl;
     tout << std::endl;
     tout << "NODES       = " << nodes << std::endl;

@@ -12,11 +12,9 @@ int PHash::entriesFor(long long sizeBytes) {
 
 PHash::PHash(long long sizeBytes) {
     entries = entriesFor(sizeBytes);
+    table = allocateHashTable<PTTe>(entries, 12, "pawn hash");
     mask = entries - 1;
-    std::cout << "Allocating  " << static_cast<long long>(entries) * 12 / 1024 << " kBytes for pawn hash ... ";
-    table = new PTTe[entries]();
     for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
-    std::cout << "OK" << std::endl;
     found = notFound = inserts = 0;
     init();
 }

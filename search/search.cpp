@@ -85,7 +85,7 @@ Search::Search(Board* b)
 Search::~Search() { delete[] pv; }
 
 uint32_t Search::elapsedMs() const {
-    return static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(startTime);
+    return msSince(startTime);
 }
 
 int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const std::vector<Move>* epdMoves,

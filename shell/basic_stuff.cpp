@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 ByteBoard::ByteBoard() {
@@ -34,4 +35,9 @@ const char* timeDateString() {
     std::snprintf(buf, sizeof buf, "%02i%02i%02i%02i%02i%04i", t.tm_hour, t.tm_min, t.tm_sec, t.tm_mday,
                   t.tm_mon + 1, t.tm_year + 1900);
     return buf;
+}
+
+bool isRegularFile(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -19,6 +19,14 @@ struct ByteBoard {
 
 // Wall clock in milliseconds, low 32 bits; use only differences of two readings.
 int time_in_ms();
+// Milliseconds from one time_in_ms reading to a later one; the 32-bit clock may wrap.
+inline uint32_t msBetween(int start, int end) { return static_cast<uint32_t>(end) - static_cast<uint32_t>(start); }
+// Milliseconds since a time_in_ms reading.
+inline uint32_t msSince(int start) { return msBetween(start, time_in_ms()); }
 // "dd/mm/yyyy" and "hhmmssddmmyyyy" in UTC, each in a static buffer of its own.
 const char* dateString();
 const char* timeDateString();
+
+// True for an existing regular file (not a directory, FIFO or device): the files
+// the engine reads whole must be ones that end.
+bool isRegularFile(const char* path);

@@ -40,6 +40,15 @@ Move legalRootMove(Board* b, const Move& best) {
     return firstLegal;
 }
 
+// In a control of some moves, the moves left follow the game as the interface
+// counts it: the moves of the side to move since the start position, whoever
+// made them (force mode, "m" or a search), not the searches of this process.
+void syncMovesLeft(Controller* c, const Board* b) {
+    if (c->timeMode != 1 || c->movesPerControl <= 0) return;
+    const int made = (b->plyCount - b->setupPly) / 2;
+    c->movesLeft = c->movesPerControl - made % c->movesPerControl;
+}
+
 void playEngineMove(Controller* c, const Move& m) {
     c->board->makemove(m);
     c->board->gen(0, true);
@@ -154,6 +163,7 @@ public:
         Controller* c = owner;
         Board* b = c->board;
         if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+        syncMovesLeft(c, b);
         const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
@@ -169,7 +179,7 @@ public:
                 c->status = GAMOV | RESIGN;
             }
         }
-        const uint32_t used = static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(t0);
+        const uint32_t used = msSince(t0);
         c->clock = clampInt(static_cast<long long>(c->clock) - used);
         if (c->movesPerControl != 0) {
             if (--c->movesLeft <= 0) {

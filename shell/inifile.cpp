@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "shell/basic_stuff.h"
 #include "shell/stringtools.h"
 
 namespace {
@@ -23,6 +24,8 @@ IniFile::~IniFile() {
 }
 
 bool IniFile::parse() {
+    // A directory of that name opens on some systems and reads as empty: not a file.
+    if (!isRegularFile(fileName.c_str())) return false;
     file.open(fileName.c_str());
     if (!file.is_open()) return false;
     currentSection = "default";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search.h"
+#include "shell/basic_stuff.h"
 
 namespace {
 
@@ -46,4 +47,11 @@ TEST(SearchClockBudget, TableOfCases) {
                   c.expected)
             << c.what;
     }
+}
+
+TEST(SearchClockBudget, ElapsedTimeAcrossTheClockWrap) {
+    // Search, perft and the engine's clock all measure time this way.
+    EXPECT_EQ(msBetween(INT_MAX - 9, INT_MIN + 10), 20u);
+    EXPECT_EQ(msBetween(-5, 5), 10u);
+    EXPECT_EQ(msBetween(1000, 1000), 0u);
 }

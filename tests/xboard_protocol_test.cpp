@@ -1,7 +1,9 @@
 // The protocol front end driven through pipes, as a chess interface drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -576,3 +578,49 @@ TEST(XBoardProtocol, TheLogReceivesEveryLineReadWhenLoggingIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first 80 plies of the first game of tests/data/wcc_first40.pgn.
+const char* kWccGame1 =
+    "d2d4 d7d5 c2c4 c7c6 e2e3 c8f5 b1c3 e7e6 g1f3 b8d7 a2a3 f8d6 c4c5 d6c7 b2b4 e6e5 f1e2 g8f6 c1b2 e5e4 f3d2 h7h5 h2h3 d7f8 a3a4 f8g6 b4b5 g6h4 g2g3 h4g2 e1f1 g2e3 f2e3 c7g3 f1g2 g3c7 d1g1 h8h6 g2f1 h6g6 g1f2 d8d7 b5c6 b7c6 h1g1 f5h3 f1e1 f6g4 e2g4 h3g4 c3e2 d7e7 e2f4 g6h6 b2c3 g7g5 f4e2 h6f6 f2g2 f6f3 d2f1 a8b8 e1d2 f7f5 a4a5 f5f4 g1h1 e7f7 a1e1 f4e3 f1e3 f3f2 g2f2 f7f2 e3g4 c7f4 d2c2 h5g4 c3d2 e4e3";
+
+// Plays the first plies of that game in force mode, gives the engine the clock
+// and returns the longest thinking time (centiseconds) of its move.
+int thinkingTimeAfterForcedPlies(int plies, const std::string& clockCs) {
+    Engine e;
+    EXPECT_TRUE(e.started);
+    e.send("protover 2");
+    e.send("new");
+    e.send("level 40 0:30 0");
+    e.send("post");
+    e.send("force");
+    std::istringstream in(kWccGame1);
+    std::string move;
+    for (int i = 0; i < plies && in >> move; ++i) e.send(move);
+    e.send("time " + clockCs);
+    e.send("otim " + clockCs);
+    e.send("go");
+    EXPECT_TRUE(e.waitFor("move ", 60000));
+    int longest = -1;
+    for (const std::string& l : e.lines()) {
+        std::smatch m;
+        static const std::regex kTime(R"(\s*\d+\s+-?\d+\s+(\d+)\s+\d+\s.*)");
+        if (std::regex_match(l, m, kTime)) longest = std::max(longest, std::stoi(m[1]));
+    }
+    e.quit();
+    return longest;
+}
+
+}  // namespace
+
+TEST(XBoardProtocol, MovesLeftInTheControlCountTheGamesMovesOfTheEnginesSide) {
+    // White made 39 moves in force mode: this move ends the control, so the whole
+    // clock above the reserve (8 s - 6.2 s) is the budget, not a fortieth of it.
+    EXPECT_GE(thinkingTimeAfterForcedPlies(78, "800"), 100);
+    // After 40 White moves the interface has begun the next control: a fortieth
+    // of 30 s (less the reserve) is the budget, not the whole clock.
+    const int next = thinkingTimeAfterForcedPlies(80, "3000");
+    EXPECT_GE(next, 0);
+    EXPECT_LT(next, 500);
+}

@@ -1,0 +1,138 @@
+// Limits through the real binary: the game's 512 plies on every move path, hash
+// tables that do not fit in memory, and start-up files that are no proper files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/dral_run.h"
+
+using dral_test::countOf;
+using dral_test::makeScratchDir;
+using dral_test::readFile;
+using dral_test::RunResult;
+using dral_test::runDral;
+using dral_test::writeFile;
+
+namespace {
+
+const std::string kFull = "Illegal move -- the game is 512 plies long";
+
+std::string scratch(const std::string& name, bool withKedb = true) {
+    return makeScratchDir("Bounds-" + name, withKedb);
+}
+
+// The 512 plies of tests/data/game512.txt, each line prefixed.
+std::string game512(const std::string& prefix) {
+    std::istringstream in(readFile(std::string(DRAL_TEST_DATA) + "/game512.txt"));
+    std::string move, out;
+    int n = 0;
+    while (in >> move) {
+        out += prefix + move + "\n";
+        ++n;
+    }
+    EXPECT_EQ(n, 512);
+    return out;
+}
+
+std::string repeat(const std::string& line, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
+
+}  // namespace
+
+TEST(GameBound, EveryConsoleMovePathStopsAt512PliesPlayed) {
+    // The game of 512 plies is accepted move by move; then "m", "go" and "dd i"
+    // all refuse, and one take back makes room for one move again.
+    RunResult r = runDral(scratch("console"), "new\n" + game512("m ") +
+                                                  "m a2a3\ngo\ndd i\nd\nundo\nd\nst 1\ngo\nd\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(countOf(r.out, "Error - " + kFull), 3);
+    EXPECT_EQ(countOf(r.out, "Error - "), 3);
+    EXPECT_EQ(countOf(r.out, "TO MOVE  No# 512"), 2);
+    EXPECT_EQ(countOf(r.out, "TO MOVE  No# 511"), 1);
+}
+
+TEST(GameBound, CountsPliesFromTheSetUpNotTheMoveNumber) {
+    // Move number 600 is stored as the latest set-up ply the history allows; the
+    // game from there still has its 512 plies, played here by "dd i" (the bare
+    // kings' draw does not stop it).
+    RunResult r = runDral(scratch("setup"), "sb 4k3/8/8/8/8/8/8/4K3 w - - 0 600\nm e1e2\n" +
+                                                repeat("dd i\n", 520) + "go\nd\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    // One "m" and 511 "dd i" fit; 9 "dd i" and the "go" are refused.
+    EXPECT_EQ(countOf(r.out, "Error - " + kFull), 10);
+    EXPECT_EQ(countOf(r.out, "Error - "), 10);
+    EXPECT_NE(r.out.find("No# 1023"), std::string::npos);
+}
+
+TEST(GameBound, TheProtocolAnswersWithAnErrorAndMakesNoMove) {
+    RunResult r = runDral(scratch("xboard"), "xboard\nprotover 2\nnew\nforce\n" + game512("") +
+                                                 "a2a3\ngo\nquit\n",
+                          {"-xboard"});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Illegal move (" + kFull + "): a2a3"), std::string::npos);
+    EXPECT_NE(r.out.find("Error (" + kFull + "): go"), std::string::npos);
+    EXPECT_EQ(countOf(r.out, "\nmove "), 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves far more address space than the limit allows.
+TEST(HashAllocation, HalvesTheTablesUntilTheyFitTheMemoryLimit) {
+    const std::string dir = scratch("ulimit");
+    writeFile(dir + "/dral.ini", "[Hash]\nSize=2047M\n[PawnHash]\nSize=1500M\n");
+    const std::string cmd = "cd '" + dir + "' && ulimit -v 400000 && echo quit | '" + DRAL_BINARY +
+                            "' > out.txt 2>&1; echo $? > rc.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string out = readFile(dir + "/out.txt");
+    EXPECT_EQ(readFile(dir + "/rc.txt"), "0\n") << out;
+    EXPECT_NE(out.find("Allocating  1048576 kBytes for hash ... FAILED: not enough memory\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kBytes for hash ... OK\n"), std::string::npos);
+    EXPECT_NE(out.find("kBytes for pawn hash ... OK\n"), std::string::npos);
+    EXPECT_NE(out.find("Bye."), std::string::npos);
+}
+#endif
+
+TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStartAsAMissingOne) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
+        {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"truncated", [](const std::string& p) { writeFile(p, std::string(32767, '\xff')); }},
+        {"too long", [](const std::string& p) { writeFile(p, std::string(32769, '\0')); }},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = scratch(std::string("kedb-") + (c.what[0] == 't' ? c.what + 4 : c.what), false);
+        c.make(dir + "/kedb.kpk");
+        RunResult r = runDral(dir, "quit\n", {}, 20);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE(r.out.find("Loading kedb.kpk ... \n" + std::string(47, '!') +
+                             "\nERROR in kedb\nCouldn't open kedb.kpk\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << r.out;
+        EXPECT_EQ(r.out.find("DRAL> "), std::string::npos) << c.what;
+    }
+}
+
+TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
+    const std::string dir = scratch("inidir");
+    ::mkdir((dir + "/dral.ini").c_str(), 0755);
+    RunResult r = runDral(dir, "quit\n", {}, 20);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Loading data from dral.ini ...\nERROR IN dral.ini\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COULDN'T READ Hash.Size - USING DEFAULT"), std::string::npos);
+}
