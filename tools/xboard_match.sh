@@ -3,13 +3,20 @@
 # a virtual X server, then reports the score, illegal moves, protocol errors and
 # losses on time.
 #
-# Needs: xboard, xvfb (xvfb-run) and an opponent, e.g. Debian's fairymax:
-#   apt-get install -y xboard xvfb fairymax
+# Needs: xboard, xvfb (xvfb-run) and an opponent, e.g. Debian's fairymax or phalanx:
+#   apt-get install -y xboard xvfb fairymax phalanx
 #
 # Usage: tools/xboard_match.sh [dral-binary] [kedb.kpk]
 # Environment: GAMES (20), MPS (40 moves per control), TC (0:20 minutes per
-# control), INC (0 s), OPPONENT (fairymax), OUT (a fresh directory for the
-# games, the xboard debug file and the engines' working directories).
+# control), INC (0 s), OPPONENT (fairymax; a command with its arguments, e.g.
+# "phalanx -b- -l-"), OPENINGS (tools/openings.pgn: each game of the file is
+# played twice, once with either colour; "" starts every game from the initial
+# position), PONDER (false), TIMEOUT (seconds for the whole xboard run; default
+# 8 full clocks per game plus a minute), OUT (a fresh directory for the games,
+# the xboard debug file and the engines' working directories).
+#
+# tools/openings.pgn: ten lines of nine or ten plies, evenly spaced through the
+# ECO classification file that comes with pgn-extract.
 # Exit status: 0 when the match was played without illegal moves, protocol
 # errors and losses on time; 1 otherwise; 2 when it could not be played.
 
@@ -22,11 +29,16 @@ MPS=${MPS:-40}
 TC=${TC:-0:20}
 INC=${INC:-0}
 OPPONENT=${OPPONENT:-fairymax}
+OPENINGS=${OPENINGS-$(dirname "$0")/openings.pgn}
+PONDER=${PONDER:-false}
 OUT=${OUT:-$(mktemp -d /tmp/xboard_match.XXXXXX)}
 
+# The opponent's first word is its program, the rest its arguments.
+OPP_NAME=${OPPONENT%% *}
+OPP_ARGS=${OPPONENT#"$OPP_NAME"}
 XBOARD=$(command -v xboard || echo /usr/games/xboard)
-OPP=$(command -v "$OPPONENT" || echo "/usr/games/$OPPONENT")
-for f in "$XBOARD" "$OPP" "$BIN" "$KEDB"; do
+OPP=$(command -v "$OPP_NAME" || echo "/usr/games/$OPP_NAME")
+for f in "$XBOARD" "$OPP" "$BIN" "$KEDB" ${OPENINGS:+"$OPENINGS"}; do
     if [ ! -e "$f" ]; then
         echo "missing: $f" >&2
         exit 2
@@ -38,6 +50,18 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 
 BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+set --
+if [ -n "$OPENINGS" ]; then
+    OPENINGS=$(cd "$(dirname "$OPENINGS")" && pwd)/$(basename "$OPENINGS")
+    set -- -loadGameFile "$OPENINGS" -loadGameIndex -2 -timeDelay 0
+fi
+
+# A control of TC minutes ("m" or "m:ss"): a game that runs past eight of them on
+# both clocks has hung.
+if [ -z "${TIMEOUT:-}" ]; then
+    tc_s=$(echo "$TC" | awk -F: '{ print $1 * 60 + $2 }')
+    TIMEOUT=$((GAMES * (16 * tc_s + 30 * INC * MPS / 10) + 60))
+fi
 mkdir -p "$OUT/dral" "$OUT/opponent" "$OUT/home"
 cp "$KEDB" "$OUT/dral/kedb.kpk"
 PGN=$OUT/games.pgn
@@ -45,17 +69,21 @@ DEBUG=$OUT/xboard.debug
 rm -f "$PGN" "$DEBUG"
 
 echo "match: dral vs $OPPONENT, $GAMES games, $MPS moves in $TC + $INC s, output in $OUT"
+echo "openings: ${OPENINGS:-initial position}; pondering: $PONDER; bound: $TIMEOUT s"
 
 # xboard keeps its settings in HOME; a private one leaves the user's alone.
-HOME=$OUT/home xvfb-run -a "$XBOARD" \
+HOME=$OUT/home timeout -k 10 "$TIMEOUT" xvfb-run -a "$XBOARD" \
     -fcp "$BIN -xboard" -fd "$OUT/dral" \
-    -scp "$OPP" -sd "$OUT/opponent" \
-    -matchGames "$GAMES" -mps "$MPS" -tc "$TC" -inc "$INC" \
-    -autoCallFlag true -testClaims true -ponderNextMove true \
+    -scp "$OPP$OPP_ARGS" -sd "$OUT/opponent" \
+    -matchGames "$GAMES" -mps "$MPS" -tc "$TC" -inc "$INC" "$@" \
+    -autoCallFlag true -testClaims true -ponderNextMove "$PONDER" \
     -saveGameFile "$PGN" -debugMode true -nameOfDebugFile "$DEBUG" \
     -noGUI -popupExitMessage false -popupMoveErrors false \
     -saveSettingsOnExit false -soundProgram true >"$OUT/xboard.out" 2>&1
 status=$?
+if [ "$status" -eq 124 ]; then
+    echo "xboard did not finish within $TIMEOUT s: the games saved so far are scored"
+fi
 
 if [ ! -s "$PGN" ]; then
     echo "no games were saved (xboard exit status $status); see $OUT/xboard.out" >&2
