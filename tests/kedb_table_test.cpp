@@ -1,4 +1,5 @@
 #include "support/capture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -171,44 +172,29 @@ TEST(KedbProbe, KnownPositions) {
     std::memcpy(k->table, saved.data(), sizeof(k->table));
 }
 
-TEST(KedbFile, ReadsWholeWordsOnly) {
+TEST(KedbFile, ReadsTheWholeTableAsLittleEndianWords) {
     KEDB* k = KEDB::getHandle();
-    const std::string path = std::string(DRAL_BUILD_DIR) + "/kedb_short_test.kpk";
-    std::vector<uint32_t> tab(8192, 0xAAAAAAAAu);
-    struct Case {
-        std::string content;
-        uint32_t word0;
-        uint32_t word1;
-    };
-    const Case cases[] = {
-        {"", 0xAAAAAAAAu, 0xAAAAAAAAu},
-        {"\x01\x02\x03", 0xAAAAAAAAu, 0xAAAAAAAAu},
-        {std::string("\x01\x02\x03\x04\x05\x06", 6), 0x04030201u, 0xAAAAAAAAu},
-        {std::string("\x01\x02\x03\x04\xff\x00\x00\x80", 8), 0x04030201u, 0x800000FFu},
-    };
-    for (const Case& c : cases) {
-        dral_test::writeFile(path, c.content);
-        std::fill(tab.begin(), tab.end(), 0xAAAAAAAAu);
+    const std::string path = std::string(DRAL_BUILD_DIR) + "/kedb_words_test.kpk";
+    std::string bytes(32768, '\0');
+    const char first[4] = {'\x01', '\x02', '\x03', '\x04'};
+    std::copy(first, first + 4, bytes.begin());
+    bytes[32764] = '\xff';
+    bytes[32767] = '\x80';
+    dral_test::writeFile(path, bytes);
+    // One word past the table stays untouched.
+    std::vector<uint32_t> tab(8193, 0x55555555u);
+    {
         CaptureOut out;
         EXPECT_TRUE(k->read_db_file(path.c_str(), tab.data()));
         EXPECT_EQ(out.text(), "Loading " + path + " ... OK\n\n");
-        EXPECT_EQ(tab[0], c.word0);
-        EXPECT_EQ(tab[1], c.word1);
-        EXPECT_EQ(tab[2], 0xAAAAAAAAu);
     }
-    // A longer file fills the table and stops at word 8192.
-    std::string big(32768 + 8, '\0');
-    big[32764] = '\x07';
-    big[32768] = '\x09';
-    dral_test::writeFile(path, big);
-    std::vector<uint32_t> room(8193, 0x55555555u);
-    {
-        CaptureOut out;
-        EXPECT_TRUE(k->read_db_file(path.c_str(), room.data()));
-    }
-    EXPECT_EQ(room[8191], 7u);
-    EXPECT_EQ(room[8192], 0x55555555u);
+    EXPECT_EQ(tab[0], 0x04030201u);
+    EXPECT_EQ(tab[1], 0u);
+    EXPECT_EQ(tab[8191], 0x800000FFu);
+    EXPECT_EQ(tab[8192], 0x55555555u);
     std::remove(path.c_str());
+    // Files of any other size, directories and FIFOs end the process at start-up
+    // (the end-to-end start-up tests).
 }
 
 TEST(KedbFile, SaveReportsFailure) {
