@@ -1,7 +1,11 @@
 # Thin wrapper over CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test test-asan bench perft-long clean
+.PHONY: all build run test test-asan bench perft-long build-lto profile-build bench-all clean
+
+# Extra CMake options for the speed builds, e.g. SPEED_OPTS=-DDRAL_POPCNT=ON
+# (or -DDRAL_NATIVE=ON for this machine only).
+SPEED_OPTS ?=
 
 all: build
 
@@ -26,8 +30,30 @@ bench: build
 	./build/perft_bench
 	./build/search_bench
 
+# Link-time optimisation in build-lto.
+build-lto:
+	cmake -S . -B build-lto -DCMAKE_BUILD_TYPE=Release -DDRAL_LTO=ON -DDRAL_PGO= $(SPEED_OPTS)
+	cmake --build build-lto -j $(JOBS)
+
+# Profile-guided build in build-pgo: an instrumented build trains on both
+# benchmarks, then everything is compiled again with the recorded profile (and LTO).
+profile-build:
+	rm -f build-pgo/CMakeCache.txt
+	find build-pgo -name '*.gcda' -delete 2>/dev/null || true
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DDRAL_LTO=ON -DDRAL_PGO=generate $(SPEED_OPTS)
+	cmake --build build-pgo -j $(JOBS) --target search_bench perft_bench kedb
+	cd build-pgo && ./search_bench 8 >/dev/null && ./perft_bench 0 5 >/dev/null && ./perft_bench 1 4 >/dev/null
+	cmake -S . -B build-pgo -DDRAL_PGO=use
+	cmake --build build-pgo -j $(JOBS) --target dral search_bench perft_bench kedb
+
+# The benchmarks of every speed build there is.
+bench-all:
+	for d in build build-lto build-pgo; do \
+		if [ -x $$d/search_bench ]; then echo "== $$d"; ./$$d/perft_bench; ./$$d/search_bench | tail -2; fi; \
+	done
+
 perft-long: build
 	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-lto build-pgo
