@@ -89,11 +89,15 @@ inline int popLow(uint64_t& b) {
     return s;
 }
 
-// Population count as the sum of the byte counts.
+// Population count: the instruction where the build allows it, else the sum of the byte counts.
 inline int popCount(uint64_t b) {
+#ifdef __POPCNT__
+    return __builtin_popcountll(b);
+#else
     return popCount8[b & 0xFF] + popCount8[(b >> 8) & 0xFF] + popCount8[(b >> 16) & 0xFF] +
            popCount8[(b >> 24) & 0xFF] + popCount8[(b >> 32) & 0xFF] + popCount8[(b >> 40) & 0xFF] +
            popCount8[(b >> 48) & 0xFF] + popCount8[b >> 56];
+#endif
 }
 
 // Occupancy byte of the row of s.

@@ -2,16 +2,15 @@
 
 namespace {
 
-// Sliders that see t through o, once o has left the line.
-inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining) {
+// Sliders that see t through o, once o has left the line. The lines are read on
+// the board as it stands: a man already taken off still blocks them.
+inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t occ, uint64_t rq,
+                           uint64_t bq) {
     switch (direction[t][o]) {
-        case 1: return rankAttacks[o][GET_RANK(b.wPieces | b.bPieces, o)] & (b.wRooks | b.wQueens | b.bRooks | b.bQueens) & remaining;
-        case 2: return fileAttacks[o][((b.wPiec90C | b.bPiec90C) >> rowShift[rotate90[o]]) & 0xFF] &
-                       (b.wRooks | b.wQueens | b.bRooks | b.bQueens) & remaining;
-        case 3: return diagH8A1Attacks[o][GET_DIAG_H8A1(b.wPiec45AC | b.bPiec45AC, rotate45AC[o])] &
-                       (b.wBishops | b.wQueens | b.bBishops | b.bQueens) & remaining;
-        case 4: return diagA8H1Attacks[o][GET_DIAG_H8A1(b.wPiec45C | b.bPiec45C, rotate45C[o])] &
-                       (b.wBishops | b.wQueens | b.bBishops | b.bQueens) & remaining;
+        case 1: return rankAttacks[o][GET_RANK(occ, o)] & rq & remaining;
+        case 2: return fileAttacks[o][((b.wPiec90C | b.bPiec90C) >> rowShift[rotate90[o]]) & 0xFF] & rq & remaining;
+        case 3: return diagH8A1Attacks[o][GET_DIAG_H8A1(b.wPiec45AC | b.bPiec45AC, rotate45AC[o])] & bq & remaining;
+        case 4: return diagA8H1Attacks[o][GET_DIAG_H8A1(b.wPiec45C | b.bPiec45C, rotate45C[o])] & bq & remaining;
         default: return 0;
     }
 }
@@ -24,47 +23,42 @@ int Board::see(const Move& m) const {
     if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - 100;
     int onTarget = m.isPromotion() ? pieceVal[m.getPromPiece()] : pieceVal[m.getPiece()];
 
+    const uint64_t occ = wPieces | bPieces;
+    const uint64_t rq = wRooks | wQueens | bRooks | bQueens;
+    const uint64_t bq = wBishops | wQueens | bBishops | bQueens;
     uint64_t attackers = (blackPawnAttacks[t] & wPawns) | (whitePawnAttacks[t] & bPawns) |
                          (knightMoves[t] & (wKnights | bKnights)) | (kingMoves[t] & (wKing | bKing)) |
-                         (rankFileAttacks(t) & (wRooks | wQueens | bRooks | bQueens)) |
-                         (diagAttacks(t) & (wBishops | wQueens | bBishops | bQueens));
+                         (rankFileAttacks(t) & rq) | (diagAttacks(t) & bq);
     // The mover leaves the set for en-passant captures too, not only for bit-24 captures.
     if (m.isCapture() || m.isEpCapture()) attackers &= ~squareMask[f];
     uint64_t remaining = ~(squareMask[t] | squareMask[f]);
-    attackers |= xrayBehind(*this, t, f, remaining);
+    attackers |= xrayBehind(*this, t, f, remaining, occ, rq, bq);
+
+    // Nothing of the other side recaptures: the first capture stands.
+    int next = side ^ 3;
+    if (!(attackers & (next == 2 ? wPieces : bPieces))) return gain;
 
     // One entry per capture: at most every man on the board takes part once.
     int swap[40];
     swap[0] = 0;
     swap[1] = -gain;
     int n = 2;
-    int next = side ^ 3;
     while (attackers && n < 40) {
-        const BitBoard* boards[6];
-        if (next == 2) {
-            boards[0] = &wPawns; boards[1] = &wKnights; boards[2] = &wBishops;
-            boards[3] = &wRooks; boards[4] = &wQueens; boards[5] = &wKing;
-        } else {
-            boards[0] = &bPawns; boards[1] = &bKnights; boards[2] = &bBishops;
-            boards[3] = &bRooks; boards[4] = &bQueens; boards[5] = &bKing;
-        }
-        int o = -1, value = 0;
-        for (int kind = 0; kind < 6; ++kind) {
-            uint64_t mine = attackers & *boards[kind];
-            if (mine) {
-                o = next == 2 ? msb(mine) : lsb(mine);
-                value = pieceVal[kind + 1];
-                break;
-            }
-        }
-        if (o < 0) break;
+        // The least valuable man of the side to capture; White's from the top of the board.
+        if (!(attackers & (next == 2 ? wPieces : bPieces))) break;
+        BitBoard* const* boards = pieceBoards[next];
+        int kind = 1;
+        uint64_t mine = 0;
+        while (kind <= 6 && !(mine = attackers & *boards[kind])) ++kind;
+        if (!mine) break;
+        const int o = next == 2 ? msb(mine) : lsb(mine);
         attackers &= ~squareMask[o];
         remaining &= ~squareMask[o];
-        attackers |= xrayBehind(*this, t, o, remaining);
+        attackers |= xrayBehind(*this, t, o, remaining, occ, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
         if (onTarget == 10000) break;
-        onTarget = value;
+        onTarget = pieceVal[kind];
         next ^= 3;
     }
     int r = -50000;
