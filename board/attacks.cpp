@@ -6,9 +6,9 @@ namespace {
 inline uint64_t lineAttacks(const Board& b, int sq, int kind) {
     switch (kind) {
         case 1: return rankAttacks[sq][GET_RANK(b.wPieces | b.bPieces, sq)];
-        case 2: return fileAttacks[sq][((b.wPiec90C | b.bPiec90C) >> rowShift[rotate90[sq]]) & 0xFF];
-        case 3: return diagH8A1Attacks[sq][GET_DIAG_H8A1(b.wPiec45AC | b.bPiec45AC, rotate45AC[sq])];
-        case 4: return diagA8H1Attacks[sq][GET_DIAG_H8A1(b.wPiec45C | b.bPiec45C, rotate45C[sq])];
+        case 2: return fileAttacks[sq][fileByte(b.wPiec90C | b.bPiec90C, sq)];
+        case 3: return diagH8A1Attacks[sq][diagByteAC(b.wPiec45AC | b.bPiec45AC, sq)];
+        case 4: return diagA8H1Attacks[sq][diagByteC(b.wPiec45C | b.bPiec45C, sq)];
         default: return 0;
     }
 }

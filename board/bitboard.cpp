@@ -84,6 +84,11 @@ const int kingOffsets[8] = {-11, -10, -9, -1, 11, 10, 9, 1};
 
 uint64_t squareMask[64];
 uint8_t popCount8[256];
+uint8_t fileShift[64];
+uint8_t diagShiftC[64];
+uint8_t diagMaskC[64];
+uint8_t diagShiftAC[64];
+uint8_t diagMaskAC[64];
 uint64_t mask90[64];
 uint64_t mask45C[64];
 uint64_t mask45AC[64];
@@ -185,6 +190,11 @@ void init() {
         mask45C[s] = 1ULL << rotate45C[s];
         mask45AC[s] = 1ULL << rotate45AC[s];
         mask90[s] = 1ULL << rotate90[s];
+        fileShift[s] = static_cast<uint8_t>(rowShift[rotate90[s]]);
+        diagShiftC[s] = static_cast<uint8_t>(diagStart[rotate45C[s]]);
+        diagMaskC[s] = static_cast<uint8_t>(diagMask[rotate45C[s]]);
+        diagShiftAC[s] = static_cast<uint8_t>(diagStart[rotate45AC[s]]);
+        diagMaskAC[s] = static_cast<uint8_t>(diagMask[rotate45AC[s]]);
     }
 
     for (int s = 0; s < 64; ++s) {

@@ -36,6 +36,13 @@ extern const int kingOffsets[8];
 
 // ---- tables built by init() ----
 extern uint64_t squareMask[64];
+// Per square, where its file and its two diagonals lie in the rotated boards:
+// the rotation and the line's start folded into one lookup.
+extern uint8_t fileShift[64];    // rowShift[rotate90[s]]
+extern uint8_t diagShiftC[64];   // diagStart[rotate45C[s]]
+extern uint8_t diagMaskC[64];    // diagMask[rotate45C[s]]
+extern uint8_t diagShiftAC[64];  // diagStart[rotate45AC[s]]
+extern uint8_t diagMaskAC[64];   // diagMask[rotate45AC[s]]
 extern uint8_t popCount8[256];
 extern uint64_t mask90[64];
 extern uint64_t mask45C[64];
@@ -104,3 +111,7 @@ inline int popCount(uint64_t b) {
 inline int GET_RANK(uint64_t b, int s) { return static_cast<int>((b >> rowShift[s]) & 0xFF); }
 // Occupancy of the diagonal through rotated index r of a 45-degree board.
 inline int GET_DIAG_H8A1(uint64_t b, int r) { return static_cast<int>((b >> diagStart[r]) & diagMask[r]); }
+// Occupancy bytes of the file of s (90-degree board) and of its diagonals (45-degree boards).
+inline int fileByte(uint64_t occ90, int s) { return static_cast<int>((occ90 >> fileShift[s]) & 0xFF); }
+inline int diagByteC(uint64_t occ45c, int s) { return static_cast<int>((occ45c >> diagShiftC[s]) & diagMaskC[s]); }
+inline int diagByteAC(uint64_t occ45ac, int s) { return static_cast<int>((occ45ac >> diagShiftAC[s]) & diagMaskAC[s]); }

@@ -177,11 +177,11 @@ public:
     // ---- attacks, pins, legality ----
     uint64_t rankFileAttacks(int sq) const {
         return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)] |
-               fileAttacks[sq][((wPiec90C | bPiec90C) >> rowShift[rotate90[sq]]) & 0xFF];
+               fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
     }
     uint64_t diagAttacks(int sq) const {
-        return diagA8H1Attacks[sq][GET_DIAG_H8A1(wPiec45C | bPiec45C, rotate45C[sq])] |
-               diagH8A1Attacks[sq][GET_DIAG_H8A1(wPiec45AC | bPiec45AC, rotate45AC[sq])];
+        return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
+               diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
     }
     bool isAttacked(int sq, int byColour) const {
         if (byColour == 2) {

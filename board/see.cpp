@@ -8,9 +8,9 @@ inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uin
                            uint64_t bq) {
     switch (direction[t][o]) {
         case 1: return rankAttacks[o][GET_RANK(occ, o)] & rq & remaining;
-        case 2: return fileAttacks[o][((b.wPiec90C | b.bPiec90C) >> rowShift[rotate90[o]]) & 0xFF] & rq & remaining;
-        case 3: return diagH8A1Attacks[o][GET_DIAG_H8A1(b.wPiec45AC | b.bPiec45AC, rotate45AC[o])] & bq & remaining;
-        case 4: return diagA8H1Attacks[o][GET_DIAG_H8A1(b.wPiec45C | b.bPiec45C, rotate45C[o])] & bq & remaining;
+        case 2: return fileAttacks[o][fileByte(b.wPiec90C | b.bPiec90C, o)] & rq & remaining;
+        case 3: return diagH8A1Attacks[o][diagByteAC(b.wPiec45AC | b.bPiec45AC, o)] & bq & remaining;
+        case 4: return diagA8H1Attacks[o][diagByteC(b.wPiec45C | b.bPiec45C, o)] & bq & remaining;
         default: return 0;
     }
 }

@@ -49,15 +49,14 @@ inline bool noBlackPawnOn(const PTTe* e, int f) { return (e->info >> (24 + f)) &
 inline int diagMobility(const Board* b, int s) {
     const uint64_t occ45c = b->wPiec45C | b->bPiec45C;
     const uint64_t occ45ac = b->wPiec45AC | b->bPiec45AC;
-    return diagA8H1Mobility[s][GET_DIAG_H8A1(occ45c, rotate45C[s])] +
-           diagH8A1Mobility[s][GET_DIAG_H8A1(occ45ac, rotate45AC[s])];
+    return diagA8H1Mobility[s][diagByteC(occ45c, s)] + diagH8A1Mobility[s][diagByteAC(occ45ac, s)];
 }
 
 inline int lineMobility(const Board* b, int s) {
     const uint64_t occ = b->wPieces | b->bPieces;
     const uint64_t occ90 = b->wPiec90C | b->bPiec90C;
     return rankMobility[s][GET_RANK(occ, s)] +
-           fileMobility[s][(occ90 >> rowShift[rotate90[s]]) & 0xFF];
+           fileMobility[s][fileByte(occ90, s)];
 }
 
 }  // namespace
