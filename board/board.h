@@ -69,19 +69,21 @@ struct History {
 class Board {
 public:
     int side;  // 2 White, 1 Black
-    int ep;    // en-passant target square, 0 = none
     int wKingSquare;
     int bKingSquare;
+    int plyCount;
+    // The four a take back restores, side by side and in HistoryEntry's order,
+    // so that make and take back copy them as one block.
+    int irreversibleCount;
     int fifty;
     int castle;  // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
-    int plyCount;
+    int ep;      // en-passant target square, 0 = none
     uint8_t wCastled;
     uint8_t bCastled;
     uint32_t z1;
     uint32_t z2;
     uint32_t zp1;
     uint32_t zp2;
-    int irreversibleCount;
     Hash* tt;
     PHash* ptt;
     BitBoard wPieces, bPieces;
