@@ -11,7 +11,7 @@
 
 Eval* Eval::instance = nullptr;
 
-Eval* Eval::getHandle() {
+Eval* Eval::create() {
     if (!instance) instance = new Eval();
     return instance;
 }
@@ -398,18 +398,21 @@ int Eval::bishop_eval(const Board* b, const int* table) const {
         v += table[s];
         const int d = distance[s][b->bKingSquare];
         if (d <= 3) v += 24 - 6 * d;
-        if ((s == 8 && (bp & squareMask[17])) || (s == 15 && (bp & squareMask[22]))) v -= 103;
         v += diagMobility(b, s);
     }
+    // Bishops trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
+    if ((b->wBishops & squareMask[8]) && (bp & squareMask[17])) v -= 103;
+    if ((b->wBishops & squareMask[15]) && (bp & squareMask[22])) v -= 103;
     if (b->stats.nWhiteBishops >= 2) v += 6;
     for (uint64_t x = b->bBishops; x;) {
         const int s = popLsb(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
         if (d <= 3) v -= 24 - 6 * d;
-        if ((s == 48 && (wp & squareMask[41])) || (s == 55 && (wp & squareMask[46]))) v += 103;
         v -= diagMobility(b, s);
     }
+    if ((b->bBishops & squareMask[48]) && (wp & squareMask[41])) v += 103;
+    if ((b->bBishops & squareMask[55]) && (wp & squareMask[46])) v += 103;
     if (b->stats.bBlackBishops >= 2) v -= 6;
     return v;
 }

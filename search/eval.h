@@ -7,7 +7,8 @@ struct PTTe;
 
 class Eval {
 public:
-    static Eval* getHandle();
+    // Inline: quiescence asks for it at every node.
+    static Eval* getHandle() { return instance ? instance : create(); }
 
     // Score of the position from the side to move's view. alpha/beta only
     // steer the lazy exit; the search calls this as its stand-pat score.
@@ -64,5 +65,6 @@ private:
     // Stages 0-2 share one evaluator; they differ only in their tables.
     int eval_mid(const Board* b, int alpha, int beta, int stage);
 
+    static Eval* create();
     static Eval* instance;
 };
