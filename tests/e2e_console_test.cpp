@@ -300,6 +300,14 @@ TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
     EXPECT_NE(answer(g, 1).find("BLACK TO MOVE"), std::string::npos) << g.out;
 }
 
+TEST(ConsoleGame, SetboardRefusesPositionsNoGameReaches) {
+    // Black in check with White to move; kings side by side.
+    RunResult r = console("sb 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\nsb 8/8/8/8/8/8/4k3/4K3 b - - 0 1\nd\n");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(answer(r, i).find("Error! FEN String not recognized.\n"), std::string::npos) << answer(r, i);
+    EXPECT_NE(answer(r, 2).find("WHITE TO MOVE  No# 0"), std::string::npos) << answer(r, 2);
+}
+
 TEST(ConsoleGame, GameIsBoundedByTheHistory) {
     std::string script;
     for (int i = 0; i < 128; ++i) script += "m g1f3\nm g8f6\nm f3g1\nm f6g8\n";
