@@ -1,5 +1,10 @@
 // Positions from FEN text and FEN files.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "board/board.h"
@@ -228,16 +233,35 @@ bool Board::loadFENFile(const std::string& name) {
     if (name.empty()) return false;
     std::string path = GlobalGameOptions::getHandle()->fenDirectory + name;
     tout << "Opening " << path << " ... ";
-    // Read-write on purpose: a file we may not write counts as not openable.
-    std::fstream in(path, std::ios::in | std::ios::out);
-    if (!in) {
+    // Read-write on purpose: a file we may not write counts as not openable. Not
+    // blocking, and only a regular file: a pipe would wait for ever, a device
+    // such as /dev/zero never ends its line.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         tout << "Error!" << std::endl;
         return false;
     }
     tout << "OK." << std::endl;
+    // A FEN is short; a first line longer than this is no FEN.
+    constexpr std::size_t kMaxLine = 4096;
     std::string line;
-    std::getline(in, line);
-    in.close();
+    bool ended = false;
+    char buf[512];
+    while (!ended && line.size() <= kMaxLine) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        const char* nl = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
+        line.append(buf, nl ? static_cast<std::size_t>(nl - buf) : static_cast<std::size_t>(n));
+        ended = nl != nullptr;
+    }
+    ::close(fd);
+    if (line.size() > kMaxLine) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return setupFEN(line);
 }
