@@ -336,6 +336,9 @@ TEST(EvalMaterial, DrawishEndings) {
         {"1k6/8/8/8/8/8/7P/3BK3 w - - 0 1", true},     // h-pawn, light bishop
         {"4k3/p7/8/8/8/8/8/1b2K3 w - - 0 1", true},    // Black a-pawn, light bishop
         {"4k3/7p/8/8/8/8/8/1b2K3 w - - 0 1", false},   // Black h-pawn, light bishop
+        {"1k6/8/8/8/8/8/7P/5BBK w - - 0 1", false},    // two bishops cover both colours
+        {"1k6/8/8/8/8/8/P7/2B1K1B1 w - - 0 1", false}, // two, both wrong: no longer one bishop
+        {"4k3/7p/8/8/8/8/8/1bb1K3 w - - 0 1", false},
         {"4k2n/8/8/8/8/8/8/R3K3 w - - 0 1", true},     // rook against knight
         {"4k2n/8/8/8/8/8/P7/R3K3 w - - 0 1", false},   // a pawn on the board
         {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},     // too much material
@@ -380,6 +383,16 @@ TEST(EvalTotal, ColourMirrorGivesTheSameScore) {
         "2kr3r/p1ppqpb1/bn2Qnp1/3PN3/1p2P3/2N5/PPPBBPPP/R3K2R b KQ - 0 1",
         "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
         "8/8/4k3/8/2N5/8/4K3/6n1 w - - 0 1",
+        // Rook pawn and bishops: the wrong-bishop draw and the KBPK verdict.
+        "k7/8/8/8/8/8/7P/5BBK w - - 0 1",
+        "k7/8/8/8/8/8/P7/KBB5 w - - 0 1",
+        "k7/8/8/8/8/8/P7/K1B5 w - - 0 1",
+        "k7/8/8/8/8/8/P7/K1B3B1 b - - 0 1",
+        "7k/8/8/8/8/8/7P/5B1K w - - 0 1",
+        "7k/8/8/8/8/8/4B2P/5B1K w - - 0 1",
+        "7k/8/8/8/8/8/4BB1P/7K b - - 0 1",
+        "1k6/8/8/8/8/8/P7/2B1K3 w - - 0 1",
+        "1k6/8/8/8/8/8/P7/1BB1K3 b - - 0 1",
     };
     for (const char* fen : fens) {
         const int score = ev()->eval(setup(fen), -100000, 100000);
