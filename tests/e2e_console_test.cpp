@@ -300,6 +300,34 @@ TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
     EXPECT_NE(answer(g, 1).find("BLACK TO MOVE"), std::string::npos) << g.out;
 }
 
+TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
+    std::string dir = makeScratchDir(testName());
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    ::mkdir((dir + "/sub").c_str(), 0755);
+    writeFile(dir + "/long.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + std::string(100000, ' ') + "\n");
+    writeFile(dir + "/ok.fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1\n");
+    // Each refusal must come at once: the timeout only guards the run.
+    RunResult r = runDral(dir, "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"long.fen\"\nsb \"ok.fen\"\nd\n", {}, 20);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+    const char* notFiles[] = {"/dev/zero", "pipe", "sub"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(answer(r, i).find(std::string("Opening ") + notFiles[i] + " ... Error!\nError! FEN String not recognized.\n"),
+                  std::string::npos)
+            << answer(r, i);
+    EXPECT_TRUE(inOrder(answer(r, 3), {"Opening long.fen ... OK.\n", "Error! FEN String not recognized.\n"}));
+    EXPECT_EQ(answer(r, 4).find("Error"), std::string::npos) << answer(r, 4);
+    EXPECT_NE(answer(r, 5).find("BLACK TO MOVE"), std::string::npos) << answer(r, 5);
+}
+
+TEST(ConsoleGame, SetboardRefusesPositionsNoGameReaches) {
+    // Black in check with White to move; kings side by side.
+    RunResult r = console("sb 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\nsb 8/8/8/8/8/8/4k3/4K3 b - - 0 1\nd\n");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(answer(r, i).find("Error! FEN String not recognized.\n"), std::string::npos) << answer(r, i);
+    EXPECT_NE(answer(r, 2).find("WHITE TO MOVE  No# 0"), std::string::npos) << answer(r, 2);
+}
+
 TEST(ConsoleGame, GameIsBoundedByTheHistory) {
     std::string script;
     for (int i = 0; i < 128; ++i) script += "m g1f3\nm g8f6\nm f3g1\nm f6g8\n";
