@@ -28,7 +28,7 @@ bench: build
 perft-long: build
 	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
 
-# The mate suite through runepd, one second a position (about 15 minutes).
+# The mate suite through runepd, one second a position (at most about 15 minutes).
 mates: build
 	nice -n 5 tools/mates_bench.sh build 1
 

@@ -337,3 +337,17 @@ TEST(EpdRunner, AHandfulOfTheMateSuite) {
         EXPECT_NE(after(r.out, std::string("ID = \"") + id + "\"").find("STATUS      = SUCCESS :)"), std::string::npos)
             << id;
 }
+
+TEST(EpdRunner, DirectoryPrefixAndBaseName) {
+    const std::string dir = suiteDir("prefix", {});
+    ::mkdir((dir + "/suites").c_str(), 0755);
+    ::mkdir((dir + "/suites/sub").c_str(), 0755);
+    writeFile(dir + "/suites/sub/m1.epd", readFile(EPD_DATA + "m1.epd"));
+    writeFile(dir + "/dral.ini", "[Directories]\nEpd_Directory=suites/\n");
+    const RunResult r = run(dir, "runepd + sub/m1.epd 1\n");
+    EXPECT_NE(r.out.find("STATISTIC FOR suites/sub/m1.epd\n"), std::string::npos);
+    // Result files stay in the current directory, named from the base name.
+    EXPECT_EQ(readFile(dir + "/results.unl").rfind("m1.epd||dral|", 0), 0u);
+    EXPECT_EQ(runFiles(dir, "m1.epd").size(), 1u);
+    EXPECT_TRUE(fileExists(dir + "/loser.epd"));
+}

@@ -76,6 +76,15 @@ TEST(TestMO, TwoPositionsAroundAnEmptyLineAndExtensionsBackOn) {
     EXPECT_EQ(last.find(EXT_OFF), std::string::npos);
 }
 
+TEST(TestMO, FenDirectoryPrefix) {
+    const std::string dir = dral_test::makeScratchDir("testmo-prefix");
+    ::mkdir((dir + "/fen").c_str(), 0755);
+    writeFile(dir + "/fen/mated.fen", readFile(std::string(DRAL_TEST_DATA) + "/epd/mated.fen"));
+    writeFile(dir + "/dral.ini", "[Directories]\nFen_Directory=fen/\n");
+    const RunResult r = dral_test::runDral(dir, "testmo mated.fen 1\nquit\n");
+    EXPECT_NE(results(r).find("FEN filename                   = fen/mated.fen\n"), std::string::npos) << r.out;
+}
+
 TEST(TestMO, IllegalFenLinePrintsNoResults) {
     const RunResult r = testmo("badfen", "sset e-\ntestmo badfen.fen 2\nsset\n");
     // The first position was searched; the empty line counts for the number.

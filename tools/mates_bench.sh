@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs an EPD mate suite through "runepd" and counts the solved positions per
 # mate length (the "dm" operation). Not part of "make test": 912 positions at
-# one second each take about a quarter of an hour.
+# one second each take up to a quarter of an hour (found mates end early).
 #   tools/mates_bench.sh [build-dir] [seconds] [suite]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
