@@ -1,7 +1,7 @@
 # Thin wrapper over CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test test-asan bench perft-long clean
+.PHONY: all build run test test-asan bench perft-long mates clean
 
 all: build
 
@@ -28,6 +28,10 @@ bench: build
 
 perft-long: build
 	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
+
+# The mate suite through runepd, one second a position (at most about 15 minutes).
+mates: build
+	nice -n 5 tools/mates_bench.sh build 1
 
 clean:
 	rm -rf build build-asan

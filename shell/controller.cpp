@@ -137,4 +137,5 @@ void Controller::initCommands() {
                       new CmdLoadFEN(),  new CmdInfo(),    new CmdPerft(),    new CmdCreateKEDB()};
     for (Command* c : own) registerCommand(c);
     registerSearchCommands(this);
+    registerToolCommands(this);
 }

@@ -63,7 +63,9 @@ public:
     class CmdSearch;
     class CmdSetTime;
     class CmdTime;
+    class CmdRunEPD;
     class CmdSetSearchOptions;
+    class CmdTestMO;
     class CmdAnalyze;
     class CmdPonder;
     class CmdCreateKEDB;
@@ -115,6 +117,8 @@ private:
 
 // Defined with the clock and search commands: level, go/s, settime/st, time, sset, analyze/a, ponder.
 void registerSearchCommands(Controller* controller);
+// Defined with the test tools: runepd, testmo.
+void registerToolCommands(Controller* controller);
 // "dd i": one quick engine move.
 void ddInstantMove(Controller* controller);
 // "dd e": evaluation of the current position.
