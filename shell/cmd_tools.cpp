@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <iomanip>
-#include <sys/stat.h>
 
 #include "board/board.h"
 #include "search/hash.h"
@@ -109,8 +108,7 @@ bool parseEPDLine(std::string line, std::string& id, int& kind, std::vector<Move
 }
 
 bool openRegularFile(const std::string& path, std::ifstream& in) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!isRegularFile(path.c_str())) return false;
     in.open(path, std::ios::binary);
     return static_cast<bool>(in);
 }
