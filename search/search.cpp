@@ -669,6 +669,8 @@ int Search::quiescence(int ply, int alpha, int beta) {
         }
         const int v = -quiescence(ply + 1, -beta, -alpha);
         b->takebackmove();
+        // A stop below unwinds the whole tree, as in the interior search.
+        if (stopped) return beta;
         if (v > alpha) {
             if (v >= beta) {
                 list.addKiller(m);

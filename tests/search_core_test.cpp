@@ -327,6 +327,33 @@ TEST_F(SearchTest, StopTestSeesWaitingInputWithoutReadingIt) {
     ::close(fds[0]);
 }
 
+TEST_F(SearchTest, AStopUnwindsTheWholeTreeAtOnce) {
+    // Captures everywhere: quiescence alone has thousands of nodes here.
+    setFen("R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R32KR b KQ - 5 1");
+    const uint32_t z1 = board->z1;
+    for (bool interior : {false, true}) {
+        SCOPED_TRACE(interior ? "negascout" : "quiescence");
+        {
+            CoutCapture quiet;
+            board->tt->clear();
+        }
+        prepareNodeCall();
+        // As the parent counts them: an interior node before its call, quiescence itself.
+        search->nodes = interior ? 1 : 0;
+        search->pollMask = 0xff;
+        search->pollCount = 0;
+        search->startTime = time_in_ms();
+        search->timeLimit = -1.0;  // the first test stops
+        const int v = interior ? search->negascout(-100000, 100000, 32, 1, false, false)
+                               : search->quiescence(1, -100000, 100000);
+        ASSERT_TRUE(search->stopped) << "the tree ended before the first test";
+        EXPECT_EQ(v, 100000) << "a stopped node returns beta";
+        // The node of the first test stops; no node is visited after it.
+        EXPECT_EQ(search->nodes + search->qnodes, 256u);
+        EXPECT_EQ(board->z1, z1);
+    }
+}
+
 // ---- move picker ----
 
 TEST_F(SearchTest, PickerStageOrder) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "support/xboard_pipe.h"
 
@@ -532,6 +533,23 @@ TEST(XBoardProtocol, EndOfInputEndsTheProcess) {
     e.pipe.closeInput();
     EXPECT_TRUE(e.waitFor("feature ", 10000));
     EXPECT_EQ(e.pipe.waitExit(10000), 0);
+}
+
+TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
+    // Captures everywhere: a stop that only ended the node that noticed it let the
+    // one-second move take five seconds and "quit" wait half a minute for pondering.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("force");
+    e.send("setboard R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R32KR b KQ - 5 1");
+    e.send("st 1");
+    e.send("nopost");
+    e.sync();
+    e.send("go");
+    EXPECT_TRUE(e.waitFor("move ", 4000)) << "the move came late";
+    ::usleep(500000);  // pondering now
+    EXPECT_EQ(e.quit(), 0) << "quit was not obeyed";
 }
 
 TEST(XBoardProtocol, PonderingFollowsTheHardAndEasySwitches) {
