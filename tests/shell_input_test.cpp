@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <iostream>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,10 +104,12 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             ::close(syncPipe[0]);
             int f = 0;
             if (input::pending()) { std::cerr << "pending on an idle pipe\n"; ++f; }
+            if (input::inputEnded()) { std::cerr << "an idle pipe ended\n"; ++f; }
             if (::write(syncPipe[1], "1", 1) != 1) return 99;
             ::usleep(100000);
             if (!input::pending()) { std::cerr << "waiting bytes not pending\n"; ++f; }
             if (input::keyPressed()) { std::cerr << "a pipe pressed a key\n"; ++f; }
+            if (input::inputEnded()) { std::cerr << "waiting bytes ended the input\n"; ++f; }
             f += expectLine(79, "a");
             // "b" now sits in the layer's own buffer: still pending.
             if (!input::pending()) { std::cerr << "read-ahead not pending\n"; ++f; }
@@ -113,9 +117,35 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             if (::write(syncPipe[1], "2", 1) != 1) return 99;
             ::usleep(100000);
             if (!input::pending()) { std::cerr << "end of input not pending\n"; ++f; }
+            if (!input::inputEnded()) { std::cerr << "a closed pipe did not end\n"; ++f; }
+            if (input::keyPressed()) { std::cerr << "the end pressed a key\n"; ++f; }
             f += expectEnd();
             if (!input::pending()) { std::cerr << "after the end: not pending\n"; ++f; }
             return f;
         });
     EXPECT_EQ(failures, 0);
+}
+
+TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
+    char path[] = "/tmp/dral-input-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    put(fd, "a\nb\n");
+    ::close(fd);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(path, O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) != 0) ::_exit(99);
+        int f = 0;
+        if (input::inputEnded()) { std::cerr << "an unread file ended\n"; ++f; }
+        f += expectLine(79, "a");
+        if (!input::inputEnded()) { std::cerr << "a file read to its end did not end\n"; ++f; }
+        f += expectLine(79, "b") + expectEnd();
+        ::_exit(f);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::unlink(path);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
