@@ -123,13 +123,15 @@ void takeKeys() {
 bool readLine(std::string& line, std::size_t maxLen) {
     line.clear();
     bool gotAny = false;
+    bool cut = false;
     for (;;) {
         if (head == tail && !fill()) break;
         gotAny = true;
         char c = buffer[head++];
         if (c == '\n') break;
-        if (line.size() < maxLen) line += c;
-        // Beyond maxLen the rest of the line is read and dropped.
+        // Beyond maxLen, and after a NUL, the rest of the line is read and dropped.
+        if (c == '\0') cut = true;
+        if (!cut && line.size() < maxLen) line += c;
     }
     if (!gotAny) return false;
     // A CR that fell beyond the cut has already been dropped with the rest.

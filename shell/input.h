@@ -5,9 +5,9 @@
 
 namespace input {
 
-// Reads one line (line feed consumed, trailing CR stripped). Of a longer line the
-// first maxLen characters are returned and the rest of that line is skipped.
-// Returns false at end of input (or a read error) when nothing was read.
+// Reads one line (line feed consumed, trailing CR stripped, cut at its first NUL).
+// Of a longer line the first maxLen characters are kept and the rest of that line
+// is skipped. Returns false at end of input (or a read error) when nothing was read.
 bool readLine(std::string& line, std::size_t maxLen);
 
 // Protocol-mode test: bytes read ahead or waiting on descriptor 0, end of input

@@ -63,7 +63,7 @@ int expectEnd() {
 TEST(InputLayer, LinesCrLfCutsAndEnd) {
     int failures = inChild(
         [](int fd) { put(fd, "new\r\n\n\r\n" + std::string(100, 'x') + "\nm e7e8q\r\n" + std::string(79, 'y') +
-                             "\r\nlast"); },
+                             "\r\n" + std::string("ab\0cd\r\n", 7) + "last"); },
         [] {
             int f = 0;
             f += expectLine(79, "new");
@@ -72,6 +72,7 @@ TEST(InputLayer, LinesCrLfCutsAndEnd) {
             f += expectLine(79, std::string(79, 'x'));  // the rest of the long line is skipped
             f += expectLine(79, "m e7e8q");
             f += expectLine(79, std::string(79, 'y'));  // the CR beyond the cut goes too
+            f += expectLine(79, "ab");                   // cut at the NUL
             f += expectLine(79, "last");                 // no line feed at the end
             f += expectEnd();
             f += expectEnd();
