@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ std::vector<PerftRow> loadRows() {
     }
     return rows;
 }
+
+// Test logs name the row, not a byte dump of the struct.
+void PrintTo(const PerftRow& r, std::ostream* os) { *os << r.name << " depth " << r.depth; }
 
 class PerftTable : public ::testing::TestWithParam<PerftRow> {};
 

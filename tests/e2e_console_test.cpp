@@ -177,6 +177,12 @@ TEST(ConsoleLoop, CrLfLinesAndOverlongLines) {
     RunResult p = console("sb 8/4P3/8/8/8/k7/8/K7 w - - 0 1\r\nm e7e8q\r\nd\n");
     EXPECT_EQ(answer(p, 1), "");
     EXPECT_NE(answer(p, 2).find(" 8| |.| |.|Q|.| |.|"), std::string::npos) << answer(p, 2);
+
+    // A NUL ends the line: what follows it is skipped with the rest.
+    const char withNul[] = "m e2e4\0junk\nquit\0 now\n";
+    RunResult n = console(std::string(withNul, sizeof withNul - 1));
+    EXPECT_EQ(n.out.find("Error"), std::string::npos) << n.out;
+    EXPECT_NE(n.out.find("Bye."), std::string::npos) << n.out;
 }
 
 TEST(ConsoleGame, FoolsMateIsAnnouncedAfterEveryLine) {
