@@ -558,7 +558,7 @@ TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
     ASSERT_TRUE(e.started);
     e.send("new");
     e.send("force");
-    e.send("setboard R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R32KR b KQ - 5 1");
+    e.send("setboard R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 1");
     e.send("st 1");
     e.send("nopost");
     e.sync();
