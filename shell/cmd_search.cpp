@@ -46,6 +46,16 @@ void playEngineMove(Controller* c, const Move& m) {
     c->updateStatus();
 }
 
+// One more move of the engine in the current time control.
+void countDownMoves(Controller* c) {
+    if (c->movesPerControl != 0) {
+        if (--c->movesLeft <= 0) {
+            c->movesLeft = c->movesPerControl;
+            c->clock = clampInt(static_cast<long long>(c->clock) + c->baseTime);
+        }
+    }
+}
+
 }  // namespace
 
 int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock, int movesLeft,
@@ -154,6 +164,16 @@ public:
         Controller* c = owner;
         Board* b = c->board;
         if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+        if (c->useBook) {
+            // A book move costs no time and does not count towards resigning.
+            b->gen(0, true);
+            const Move bm = c->randomBookMove();
+            if (!bm.isEmpty()) {
+                countDownMoves(c);
+                playEngineMove(c, bm);
+                return;
+            }
+        }
         const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
@@ -171,12 +191,7 @@ public:
         }
         const uint32_t used = static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(t0);
         c->clock = clampInt(static_cast<long long>(c->clock) - used);
-        if (c->movesPerControl != 0) {
-            if (--c->movesLeft <= 0) {
-                c->movesLeft = c->movesPerControl;
-                c->clock = clampInt(static_cast<long long>(c->clock) + c->baseTime);
-            }
-        }
+        countDownMoves(c);
         playEngineMove(c, m);
     }
 };
@@ -268,6 +283,14 @@ void registerSearchCommands(Controller* controller) {
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
     if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+    if (controller->useBook) {
+        b->gen(0, true);
+        const Move bm = controller->randomBookMove();
+        if (!bm.isEmpty()) {
+            playEngineMove(controller, bm);
+            return;
+        }
+    }
     int depth = 0, solve = 0;
     controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
     const Move m = legalRootMove(b, controller->search->getBestMove());
