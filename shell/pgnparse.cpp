@@ -294,10 +294,10 @@ void PGNParser::match(int kind) {
         return;
     }
     if (verbose) {
-        errorLog << "PARSE-FEHLER" << std::endl;
-        errorLog << "tokid     = " << kind << std::endl;
-        errorLog << "lineno    = " << line << std::endl;
-        errorLog << "lookahead = " << tokenKindName() << std::endl;
+        errorLog << "PARSE-FEHLER" << '\n';
+        errorLog << "tokid     = " << kind << '\n';
+        errorLog << "lineno    = " << line << '\n';
+        errorLog << "lookahead = " << tokenKindName() << '\n';
     }
     throw ParseErrorException("No match.", 1);
 }
@@ -305,9 +305,16 @@ void PGNParser::match(int kind) {
 void PGNParser::readGame() {
     tags.clear();
     moves.clear();
-    while (current.kind == TK_OPEN_BRACKET) parseTagPair();
-    if (verbose) dumpTagList();
-    parseGameBody();
+    // The log is written in one go per game, also when the game fails.
+    try {
+        while (current.kind == TK_OPEN_BRACKET) parseTagPair();
+        if (verbose) dumpTagList();
+        parseGameBody();
+    } catch (const ParseErrorException&) {
+        if (verbose) errorLog.flush();
+        throw;
+    }
+    if (verbose) errorLog.flush();
 }
 
 void PGNParser::parseTagPair() {
@@ -321,8 +328,8 @@ void PGNParser::parseTagPair() {
         tags[name] = value;
     } catch (const ParseErrorException&) {
         if (verbose) {
-            errorLog << "-> WARNING: Couldn" << '\xB4' << "t read tagpair in line " << line << std::endl;
-            errorLog << "-> SKIPPING" << std::endl;
+            errorLog << "-> WARNING: Couldn" << '\xB4' << "t read tagpair in line " << line << '\n';
+            errorLog << "-> SKIPPING" << '\n';
         }
         getToken();
         while (current.kind != TK_CLOSE_BRACKET) {
@@ -335,11 +342,11 @@ void PGNParser::parseTagPair() {
 
 void PGNParser::dumpTagList() {
     const char* dashes = "------------------------------------";
-    errorLog << dashes << std::endl;
-    errorLog << "             taglist" << std::endl;
-    errorLog << dashes << std::endl;
-    errorLog << std::endl;
-    for (const auto& t : tags) errorLog << "[" << t.first << " ---> " << t.second << "]" << std::endl;
+    errorLog << dashes << '\n';
+    errorLog << "             taglist" << '\n';
+    errorLog << dashes << '\n';
+    errorLog << '\n';
+    for (const auto& t : tags) errorLog << "[" << t.first << " ---> " << t.second << "]" << '\n';
 }
 
 void PGNParser::parseGameBody() {
@@ -361,7 +368,7 @@ void PGNParser::parseGameBody() {
         else if (resultText == "R")
             gameResult = 2;
     }
-    if (verbose) errorLog << "====> RESULT " << resultText << std::endl;
+    if (verbose) errorLog << "====> RESULT " << resultText << '\n';
     match(current.kind == TK_ASTERISK ? TK_ASTERISK : TK_GAME_TERMINATION);
 }
 
@@ -379,7 +386,7 @@ void PGNParser::parseMoveText() {
 
 void PGNParser::parseMoveNumber() {
     const long long n = readMoveNumber(current.text);
-    if (n != board->nMoves() / 2 + 1 && verbose) errorLog << "-> Wrong move number indication." << std::endl;
+    if (n != board->nMoves() / 2 + 1 && verbose) errorLog << "-> Wrong move number indication." << '\n';
     match(TK_INTEGER);
     while (current.kind == TK_PERIOD) match(TK_PERIOD);
 }
@@ -389,7 +396,7 @@ void PGNParser::parseSanMove() {
     const Move m = sanToMove(current.text, code, board);
     if (verbose)
         errorLog << "MOVE NO#: " << board->nMoves() << "     " << m.toString() << "               [lineno=" << line
-                 << "]" << std::endl;
+                 << "]" << '\n';
     switch (code) {
         case 0: break;
         case 1: throw ParseErrorException("Syntax Error in SAN-Move.", 2);
