@@ -6,38 +6,28 @@
 
 #include "support/dral_run.h"
 
-using dral_test::after;
+using dral_test::answer;
 using dral_test::countOf;
 using dral_test::fileExists;
 using dral_test::makeScratchDir;
 using dral_test::readFile;
 using dral_test::RunResult;
 using dral_test::runDral;
+using dral_test::testName;
 using dral_test::writeFile;
 
 namespace {
 
-const char* const PROMPT = "DRAL> ";
-
-std::string testName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("book-") + info->test_suite_name() + "-" + info->name();
-}
 
 std::string data(const std::string& name) { return readFile(std::string(DRAL_TEST_DATA) + "/" + name); }
 
 // A fresh directory holding copies of the named test files.
 std::string dirWith(const std::vector<std::string>& files, const std::string& suffix = "") {
-    std::string dir = makeScratchDir(testName() + suffix);
+    std::string dir = makeScratchDir(testName("book-") + suffix);
     for (const std::string& f : files) writeFile(dir + "/" + f, data(f));
     return dir;
 }
 
-std::string answer(const RunResult& r, int n) {
-    std::string rest = after(r.out, PROMPT, n);
-    std::size_t p = rest.find(PROMPT);
-    return p == std::string::npos ? rest : rest.substr(0, p);
-}
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -199,7 +189,7 @@ TEST(CreateBook, RealCollections) {
                  {std::string(DRAL_TEST_DATA) + "/../../../shared/data/eco.pgn", "NUMBER OF GAMES       : 2014\n"}};
     for (const Case& c : cases) {
         if (!fileExists(c.file)) continue;
-        std::string dir = makeScratchDir(testName() + "-" + std::to_string(&c - cases));
+        std::string dir = makeScratchDir(testName("book-") + "-" + std::to_string(&c - cases));
         writeFile(dir + "/in.pgn", readFile(c.file));
         RunResult r = runDral(dir, "createbook in.pgn out.bin 20\nquit\n");
         EXPECT_NE(r.out.find("Creating opening book out.bin succesful.\n"), std::string::npos) << c.file;

@@ -13,16 +13,11 @@
 #include "shell/book.h"
 #include "shell/controller.h"
 #include "support/capture.h"
+#include "support/test_controller.h"
+
+using dral_test::controller;
 
 namespace {
-
-Controller* controller() {
-    static Controller* c = [] {
-        if (::chdir(DRAL_BUILD_DIR) != 0) std::abort();
-        return Controller::getHandle();
-    }();
-    return c;
-}
 
 std::string scratch(const std::string& name) {
     std::string dir = std::string(DRAL_BUILD_DIR) + "/book-unit";

@@ -3,29 +3,19 @@
 
 #include "support/dral_run.h"
 
-using dral_test::after;
+using dral_test::answer;
 using dral_test::countOf;
 using dral_test::fileExists;
 using dral_test::makeScratchDir;
 using dral_test::readFile;
 using dral_test::RunResult;
 using dral_test::runDral;
+using dral_test::testName;
 using dral_test::writeFile;
 
 namespace {
 
-const char* const PROMPT = "DRAL> ";
 
-std::string testName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("pgn-") + info->test_suite_name() + "-" + info->name();
-}
-
-std::string answer(const RunResult& r, int n) {
-    std::string rest = after(r.out, PROMPT, n);
-    std::size_t p = rest.find(PROMPT);
-    return p == std::string::npos ? rest : rest.substr(0, p);
-}
 
 const char* const KNIGHTS = "[White \"A\"]\n\n1. Nf3 Nf6 2. Ng1 *\n";
 // Rows 3 and 6 of the board dump with and without the knights on f3 and f6.
@@ -35,7 +25,7 @@ const char* const F6 = " 6| |.| |.| |n| |.|";
 }  // namespace
 
 TEST(PgnCommands, NothingOpenYet) {
-    std::string dir = makeScratchDir(testName());
+    std::string dir = makeScratchDir(testName("pgn-"));
     RunResult r = runDral(dir, "PGNnext\npgn +\npgn #\nPGN missing.pgn\nPGNnext\nquit\n");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(r, i), "Error - No PGN-File open.\n") << i;
     EXPECT_EQ(answer(r, 3), "Error - File not found.\n");
@@ -60,7 +50,7 @@ TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
     };
     for (const Case& c : cases) {
         if (!fileExists(c.file)) continue;
-        std::string dir = makeScratchDir(testName() + std::to_string(&c - cases));
+        std::string dir = makeScratchDir(testName("pgn-") + std::to_string(&c - cases));
         writeFile(dir + "/in.pgn", readFile(c.file));
         RunResult r = runDral(dir, "PGNscan in.pgn\nquit\n");
         EXPECT_NE(r.out.find(std::string("======================================\n") + c.total), std::string::npos)
@@ -68,7 +58,7 @@ TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
         EXPECT_EQ(countOf(r.out, "Error - "), 0) << c.file;
     }
 
-    std::string dir = makeScratchDir(testName() + "-bad");
+    std::string dir = makeScratchDir(testName("pgn-") + "-bad");
     writeFile(dir + "/bad.pgn", "1. e4 *\n\n1. d4 *\n\n1. e4 e5 2. Ke3 *\n\n1. c4 *\n");
     RunResult r = runDral(dir, "PGNscan bad.pgn\nPGNnext\nquit\n");
     EXPECT_NE(answer(r, 0).find("Error - SAN-Move not possible.\n"), std::string::npos);
@@ -80,7 +70,7 @@ TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
 }
 
 TEST(PgnCommands, ListingStepsAndTheirGuards) {
-    std::string dir = makeScratchDir(testName());
+    std::string dir = makeScratchDir(testName("pgn-"));
     writeFile(dir + "/k.pgn", KNIGHTS);
     RunResult r = runDral(dir,
                           "PGN k.pgn\npgn #\n"                      // 0 1
@@ -123,7 +113,7 @@ TEST(PgnCommands, ListingStepsAndTheirGuards) {
 }
 
 TEST(PgnCommands, NextGameFenGamesAndTheLog) {
-    std::string dir = makeScratchDir(testName());
+    std::string dir = makeScratchDir(testName("pgn-"));
     writeFile(dir + "/two.pgn",
               std::string(KNIGHTS) + "\n[FEN \"4k3/8/8/8/8/8/4P3/4K1N1 w - - 0 1\"]\n\n1. Nf3 Kd7 *\n");
     RunResult r = runDral(dir, "PGN two.pgn\nPGNnext\nd\npgn n\nd\npgn #\nPGNnext\nPGN two.pgn\nquit\n");

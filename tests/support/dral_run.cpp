@@ -1,5 +1,7 @@
 #include "support/dral_run.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -131,6 +133,21 @@ std::string after(const std::string& text, const std::string& marker, int n) {
         if (p == std::string::npos) return "";
     }
     return text.substr(p + marker.size());
+}
+
+std::string answer(const RunResult& r, int n) {
+    static const std::string prompt = "DRAL> ";
+    std::string rest = after(r.out, prompt, n);
+    std::size_t p = rest.find(prompt);
+    return p == std::string::npos ? rest : rest.substr(0, p);
+}
+
+std::string testName(const std::string& prefix) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string n = prefix + info->test_suite_name() + "-" + info->name();
+    for (char& c : n)
+        if (c == '/') c = '_';
+    return n;
 }
 
 }  // namespace dral_test

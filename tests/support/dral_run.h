@@ -31,4 +31,9 @@ int countOf(const std::string& text, const std::string& needle);
 // The text after the n-th (0-based) occurrence of marker, or "" when there are fewer.
 std::string after(const std::string& text, const std::string& marker, int n = 0);
 
+// What the engine printed after the n-th (0-based) console prompt, up to the next one.
+std::string answer(const RunResult& r, int n);
+// prefix + the running test's suite and name, fit for a directory name.
+std::string testName(const std::string& prefix = "");
+
 }  // namespace dral_test
