@@ -39,6 +39,12 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isWritableAsFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return true;
+    return S_ISREG(st.st_mode);
+}
+
 Book::~Book() {
     if (file.is_open()) file.close();
 }
@@ -106,7 +112,8 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records) {
     std::cout << "OK" << std::endl;
 
     std::cout << "Writing data ... ";
-    std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    std::ofstream out;
+    if (isWritableAsFile(name)) out.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         std::cout << std::endl << "ERROR in book" << std::endl;
         std::cout << "Couldn't open " << name << std::endl;

@@ -82,3 +82,6 @@ int pickWeighted(const std::vector<int>& weights, int r);
 
 // True when the path names a regular file (not a directory, device or FIFO).
 bool isRegularFile(const std::string& path);
+// True when the path may be written as a file: missing (to be created) or regular.
+// Opening a FIFO for writing would wait for a reader.
+bool isWritableAsFile(const std::string& path);

@@ -83,7 +83,7 @@ bool PGNParser::create(const char* logName) {
     if (logName) {
         if (errorLog.is_open()) errorLog.close();
         errorLog.clear();
-        errorLog.open(logName, std::ios::out | std::ios::trunc);
+        if (isWritableAsFile(logName)) errorLog.open(logName, std::ios::out | std::ios::trunc);
         if (!errorLog.is_open()) {
             // Reading goes on; only the protocol is lost.
             verbose = false;

@@ -117,9 +117,14 @@ TEST(CreateBook, BadGamesFailWithoutWritingAndUnwritablePathsSaySo) {
     writeFile(dir + "/badfen.pgn", "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n");
     writeFile(dir + "/old.bin", "keep");
     ::mkdir((dir + "/adir.pgn").c_str(), 0755);
+    ::mkfifo((dir + "/fifo.bin").c_str(), 0644);
+    ::mkfifo((dir + "/fifo.pgn").c_str(), 0644);
     RunResult r = runDral(dir,
                           "createbook bad.pgn old.bin 4\ncreatebook badfen.pgn old.bin 4\n"
-                          "createbook adir.pgn old.bin 4\ncreatebook book_draw.pgn nodir/x.bin 4\nquit\n");
+                          "createbook adir.pgn old.bin 4\ncreatebook book_draw.pgn nodir/x.bin 4\n"
+                          "createbook fifo.pgn old.bin 4\ncreatebook book_draw.pgn fifo.bin 4\n"
+                          "createbook book_draw.pgn adir.pgn 4\nquit\n");
+    ASSERT_FALSE(r.timedOut);
     // The first game was played up to the bad move; the rest fails before any move.
     EXPECT_NE(answer(r, 0).find("OK.\nError - SAN-Move not possible.\n"), std::string::npos);
     EXPECT_EQ(answer(r, 1), "Error - FEN tag not recognized.\n");
@@ -128,6 +133,9 @@ TEST(CreateBook, BadGamesFailWithoutWritingAndUnwritablePathsSaySo) {
     const std::string a = answer(r, 3);
     EXPECT_NE(a.find("Writing data ... \nERROR in book\nCouldn't open nodir/x.bin\n"), std::string::npos) << a;
     EXPECT_NE(r.out.find("ERROR: Could not create bookfile.DRAL> "), std::string::npos);
+    EXPECT_EQ(answer(r, 4), "Error - File not found.\n");
+    EXPECT_NE(answer(r, 5).find("Couldn't open fifo.bin\nERROR: Could not create bookfile."), std::string::npos);
+    EXPECT_NE(answer(r, 6).find("Couldn't open adir.pgn\nERROR: Could not create bookfile."), std::string::npos);
 }
 
 TEST(LoadBook, GoAndDdPlayFromTheBookAndOffOrMissingTurnsItOff) {

@@ -1,6 +1,8 @@
 // The PGN commands through the real binary.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/dral_run.h"
 
 using dral_test::answer;
@@ -110,6 +112,18 @@ TEST(PgnCommands, ListingStepsAndTheirGuards) {
     EXPECT_NE(answer(r, 25).find("BLACK TO MOVE"), std::string::npos);
     EXPECT_NE(answer(r, 25).find(F6), std::string::npos);
     EXPECT_EQ(answer(r, 25).find(F3), std::string::npos);
+}
+
+TEST(PgnCommands, FifosAreNoFiles) {
+    std::string dir = makeScratchDir(testName("pgn-"));
+    writeFile(dir + "/k.pgn", KNIGHTS);
+    ::mkfifo((dir + "/in.pgn").c_str(), 0644);
+    ::mkfifo((dir + "/error.log").c_str(), 0644);
+    RunResult r = runDral(dir, "PGN in.pgn\nPGNscan k.pgn\nquit\n", {}, 30);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(answer(r, 0), "Error - File not found.\n");
+    // An error log that cannot be written only turns the log off.
+    EXPECT_NE(answer(r, 1).find("TOTAL GAMES READ: 1\n"), std::string::npos);
 }
 
 TEST(PgnCommands, NextGameFenGamesAndTheLog) {
