@@ -172,6 +172,7 @@ TEST(PgnReader, GamesAndErrors) {
         {lateFen + repeat("Nf3 Ke7 Ng1 Ke8 ", 128) + "*\n", "", 3, 512},
         {lateFen + repeat("Nf3 Ke7 Ng1 Ke8 ", 128) + "Nf3 *\n", GAME_FULL_MESSAGE, -1, 512},
         {"[Event \"x\"\n", "No match.", -1, 0},
+        {std::string("\x7f" "ELF\x02\x01\x00\x00\xff\xfe", 10), "No match.", -1, 0},  // a binary file
     };
     for (const Case& c : cases) {
         Read r = readPgn(c.in);
