@@ -113,6 +113,7 @@ void PGNParser::assure_created() {
 void PGNParser::openPGNFile(const char* name) {
     assure_created();
     closeInput();
+    current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
     if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", 3);
     buffer.resize(kBufferSize);

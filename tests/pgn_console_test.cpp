@@ -142,4 +142,9 @@ TEST(PgnCommands, NextGameFenGamesAndTheLog) {
     const std::string log = readFile(dir + "/error.log");
     EXPECT_EQ(countOf(log, "taglist"), 1) << log;
     EXPECT_NE(log.find("[White ---> A]\nMOVE NO#: 0     g1f3               [lineno=3]\n"), std::string::npos) << log;
+
+    // A failed "PGN" leaves nothing of the earlier file to read.
+    RunResult again = runDral(dir, "PGN two.pgn\nPGN missing.pgn\nPGNnext\nquit\n");
+    EXPECT_EQ(answer(again, 1), "Error - File not found.\n");
+    EXPECT_EQ(answer(again, 2), "Error - No more games in database.\n");
 }
