@@ -7,24 +7,18 @@
 #include "support/dral_run.h"
 
 using dral_test::after;
+using dral_test::answer;
 using dral_test::countOf;
 using dral_test::makeScratchDir;
 using dral_test::readFile;
 using dral_test::RunResult;
 using dral_test::runDral;
+using dral_test::testName;
 using dral_test::writeFile;
 
 namespace {
 
 const char* const PROMPT = "DRAL> ";
-
-std::string testName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string n = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : n)
-        if (c == '/') c = '_';
-    return n;
-}
 
 // Runs a console script in a fresh directory; ini (when given) becomes dral.ini.
 RunResult console(const std::string& script, const std::string& ini = "", std::string* dirOut = nullptr) {
@@ -32,13 +26,6 @@ RunResult console(const std::string& script, const std::string& ini = "", std::s
     if (!ini.empty()) writeFile(dir + "/dral.ini", ini);
     if (dirOut) *dirOut = dir;
     return runDral(dir, script);
-}
-
-// What the engine printed after the n-th prompt (0 = the first), up to the next one.
-std::string answer(const RunResult& r, int n) {
-    std::string rest = after(r.out, PROMPT, n);
-    std::size_t p = rest.find(PROMPT);
-    return p == std::string::npos ? rest : rest.substr(0, p);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -381,13 +368,13 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     EXPECT_EQ(l[18], "");
     EXPECT_EQ(l[19], "More (y/n)?");
     EXPECT_EQ(l.size(), 20u);  // "n" ends the listing
-    bool helpLine = false, sbLine = false;
+    bool helpLine = false, pgnLine = false;
     for (const std::string& s : l) {
         helpLine |= s == "- help, ?     : Show help.";
-        sbLine |= s == "- setboard, sb: Load position in FEN format. [HELP]";
+        pgnLine |= s == "- PGN         : PGN <filename> - opens a PGN database file.";
     }
     EXPECT_TRUE(helpLine);
-    EXPECT_TRUE(sbLine);
+    EXPECT_TRUE(pgnLine);
     // The names are sorted byte by byte.
     for (std::size_t i = 1; i < 18; ++i) EXPECT_LT(l[i - 1].substr(2, 12), l[i].substr(2, 12));
 
@@ -396,6 +383,9 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     std::vector<std::string> m = lines(answer(more, 0));
     EXPECT_GT(m.size(), 20u);
     EXPECT_EQ(m.back(), "- undo        : Take back one move.");
+    bool sbLine = false;
+    for (const std::string& s : m) sbLine |= s == "- setboard, sb: Load position in FEN format. [HELP]";
+    EXPECT_TRUE(sbLine);
     EXPECT_EQ(countOf(more.out, "Error"), 0);
     EXPECT_EQ(lines(answer(more, 1)).size(), 20u);
 }

@@ -29,9 +29,7 @@ std::vector<std::string> linesFrom(const std::string& out, const std::string& fi
 
 }  // namespace
 
-// The book and PGN commands (createbook, loadbook, PGN, PGNnext, PGNscan, pgn) come
-// from another branch: enable this test once both are merged.
-TEST(HelpTable, DISABLED_ListsAllTwentySevenCommandsInOrder) {
+TEST(HelpTable, ListsAllTwentySevenCommandsInOrder) {
     const RunResult r = console("all", "help\ny\nquit\n");
     const std::vector<std::string> expected = {
         "- M           : Make move using SAN.",
