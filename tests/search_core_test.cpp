@@ -334,8 +334,10 @@ TEST_F(SearchTest, StopTestSeesWaitingInputWithoutReadingIt) {
 }
 
 TEST_F(SearchTest, AStopUnwindsTheWholeTreeAtOnce) {
-    // Captures everywhere: quiescence alone has thousands of nodes here.
-    setFen("R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 1");
+    // Captures everywhere: quiescence alone has thousands of nodes here. Move
+    // number 2 leaves a ply below the node, as a root move would: a capture looks
+    // one move back for the recapture extension.
+    setFen("R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 2");
     const uint32_t z1 = board->z1;
     for (bool interior : {false, true}) {
         SCOPED_TRACE(interior ? "negascout" : "quiescence");
