@@ -1,7 +1,7 @@
 # Thin wrapper over CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test test-asan bench perft-long build-lto profile-build bench-all clean
+.PHONY: all build run test test-asan bench perft-long mates build-lto profile-build bench-all clean
 
 # Extra CMake options for the speed builds, e.g. SPEED_OPTS=-DDRAL_POPCNT=ON
 # (or -DDRAL_NATIVE=ON for this machine only).
@@ -54,6 +54,10 @@ bench-all:
 
 perft-long: build
 	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
+
+# The mate suite through runepd, one second a position (at most about 15 minutes).
+mates: build
+	nice -n 5 tools/mates_bench.sh build 1
 
 clean:
 	rm -rf build build-asan build-lto build-pgo

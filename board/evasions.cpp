@@ -77,6 +77,16 @@ void Board::genEvasions(int ply) {
     uint64_t blockSquares = squareMask[c];
     if (p != 1) blockSquares |= betweenSquares[c][k];
 
+    // An en-passant capture also empties the captured pawn's square, which no pin
+    // test of the capturer sees; a set-up position can open a line to the king that
+    // way, so these captures are tried on the board.
+    auto epLegal = [this](const Move& m) {
+        makeFor<US>(m);
+        const bool legal = positionLegal();
+        takebackFor<US>(m);
+        return legal;
+    };
+
     const uint64_t occ = wPieces | bPieces;
     while (blockSquares) {
         int s = popTarget<US>(blockSquares);
@@ -91,14 +101,14 @@ void Board::genEvasions(int ply) {
                     else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (wPawns & squareMask[s + 16]))
                         movers |= squareMask[s + 16];
                 }
-                if (ep && s == ep && (bPawns & squareMask[ep + 8])) movers |= blackPawnAttacks[s] & wPawns;
+                if (s == ep && epCapturePossible(2)) movers |= blackPawnAttacks[s] & wPawns;
             } else {
                 if (s >= 16) {
                     if (bPawns & squareMask[s - 8]) movers |= squareMask[s - 8];
                     else if (ROW(s) == 3 && !(occ & squareMask[s - 8]) && (bPawns & squareMask[s - 16]))
                         movers |= squareMask[s - 16];
                 }
-                if (ep && s == ep && (wPawns & squareMask[ep - 8])) movers |= whitePawnAttacks[s] & bPawns;
+                if (s == ep && epCapturePossible(1)) movers |= whitePawnAttacks[s] & bPawns;
             }
         }
         if (uRQ & rookLines[s]) movers |= rankFileAttacks(s) & uRQ;
@@ -117,6 +127,7 @@ void Board::genEvasions(int ply) {
                     else if (COL(r) != COL(s)) w |= MF_EP | 1u << 19;
                 }
                 Move m(static_cast<int>(w));
+                if ((w & MF_EP) && !epLegal(m)) continue;
                 if (US == 2 ? s < 8 : s >= 56) {
                     m.word |= MF_PROM;
                     l.pushProm(m);
@@ -130,12 +141,13 @@ void Board::genEvasions(int ply) {
     }
 
     // A pawn that just made its double step and gives check can be taken en passant.
-    if (p == 1 && ep && c == (US == 2 ? ep + 8 : ep - 8)) {
+    if (p == 1 && epCapturePossible(US) && c == (US == 2 ? ep + 8 : ep - 8)) {
         uint64_t f = ourPawnFrom[ep] & uPawns;
         while (f) {
             int r = popTarget<US>(f);
             if ((US == 2 ? pinnedToWhiteKing(r) : pinnedToBlackKing(r)) != 0) continue;
-            l.push(Move(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | 1 << 16 | 1 << 19) | MF_EP | MF_PAWN)));
+            const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | 1 << 16 | 1 << 19) | MF_EP | MF_PAWN));
+            if (epLegal(m)) l.push(m);
         }
     }
 }

@@ -1,5 +1,10 @@
 // Positions from FEN text and FEN files.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "board/board.h"
@@ -39,6 +44,69 @@ int pieceCode(char c) {
     }
 }
 
+// The squares of colour c's men on bb, of one piece kind or (piece 0) of all.
+uint64_t menOf(const ByteBoard& bb, int c, int piece = 0) {
+    uint64_t m = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (bb.getColor(sq) == c && (piece == 0 || bb.getPiece(sq) == piece)) m |= squareMask[sq];
+    return m;
+}
+
+// The men of colour `by` that attack square k on bb; lines[i] gets the line
+// (0..3, rank, file and the two diagonals) of the i-th slider found, -1 for none.
+// Set-up only, so plain ray walks.
+uint64_t attackersOf(const ByteBoard& bb, int k, int by, int* lines = nullptr) {
+    static const int dRow[8] = {0, 0, 1, -1, 1, -1, 1, -1}, dCol[8] = {1, -1, 0, 0, 1, -1, -1, 1};
+    const uint64_t target = squareMask[k];
+    uint64_t found = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        if (bb.getColor(sq) != by) continue;
+        const int p = bb.getPiece(sq);
+        if ((p == 1 && ((by == 2 ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
+            (p == 2 && (knightMoves[sq] & target)) || (p == 6 && (kingMoves[sq] & target)))
+            found |= squareMask[sq];
+    }
+    int nLines = 0;
+    for (int r = 0; r < 8; ++r) {
+        int row = ROW(k) + dRow[r], col = COL(k) + dCol[r];
+        for (; row >= 0 && row < 8 && col >= 0 && col < 8; row += dRow[r], col += dCol[r]) {
+            const int sq = row * 8 + col, p = bb.getPiece(sq);
+            if (!p) continue;
+            const bool straight = r < 4;
+            if (bb.getColor(sq) == by && (p == 5 || p == (straight ? 4 : 3))) {
+                found |= squareMask[sq];
+                if (lines && nLines < 2) lines[nLines++] = r / 2;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+// Whether play can reach this placement with `stm` to move, as far as the
+// generators rely on it: one king a side, the side not to move not in check
+// (adjacent kings included), at most two checkers and never two on one line
+// through the king. The evasion generator would go wrong on anything else.
+bool positionReachable(const ByteBoard& bb, int stm) {
+    const uint64_t wk = menOf(bb, 2, 6), bk = menOf(bb, 1, 6);
+    if (popCount(wk) != 1 || popCount(bk) != 1) return false;
+    const int ownKing = lsb(stm == 2 ? wk : bk), otherKing = lsb(stm == 2 ? bk : wk);
+    if (attackersOf(bb, otherKing, stm)) return false;
+    int lines[2] = {-1, -1};
+    const uint64_t checkers = attackersOf(bb, ownKing, stm ^ 3, lines);
+    if (popCount(checkers) > 2) return false;
+    // A pawn checks along a diagonal too.
+    if (popCount(checkers) == 2 && lines[1] < 0) {
+        const uint64_t pawns = checkers & menOf(bb, stm ^ 3, 1);
+        if (pawns && lines[0] >= 0) {
+            const int pawn = lsb(pawns);
+            lines[1] = (ROW(pawn) - ROW(ownKing)) == (COL(pawn) - COL(ownKing)) ? 2 : 3;
+        }
+    }
+    if (lines[0] >= 0 && lines[0] == lines[1]) return false;
+    return true;
+}
+
 }  // namespace
 
 bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMoveClock, int& castleBits,
@@ -53,7 +121,6 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
     };
     char c = 0;
 
-    int kings[3] = {0, 0, 0};
     for (int row = 0; row < 8; ++row) {
         int col = 0;
         while (col < 8) {
@@ -61,7 +128,6 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
             if (int p = pieceCode(c)) {
                 int colour = (c >= 'a') ? 1 : 2;
                 bb.set(row * 8 + col, colour, p);
-                if (p == 6) ++kings[colour];
                 ++col;
             } else if (c >= '1' && c <= '8') {
                 col += c - '0';
@@ -116,9 +182,10 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
         if (!readCounter(s, pos, fullMove)) return false;
     }
 
-    // Everything above is as permissive as the notation; a position without
-    // exactly one king per side would break every king-square lookup.
-    if (kings[1] != 1 || kings[2] != 1) return false;
+    // Everything above is as permissive as the notation; the generators are not.
+    if (!positionReachable(bb, stm)) return false;
+    // An en-passant square no double step can have left is no en-passant square.
+    if (!epCaptureCanExist(epSq, stm, menOf(bb, 1) | menOf(bb, 2), menOf(bb, stm ^ 3, 1))) epSq = 0;
 
     long long ply = fullMove > 0 ? fullMove - 1 : 0;
     epSquare = epSq;
@@ -166,16 +233,35 @@ bool Board::loadFENFile(const std::string& name) {
     if (name.empty()) return false;
     std::string path = GlobalGameOptions::getHandle()->fenDirectory + name;
     tout << "Opening " << path << " ... ";
-    // Read-write on purpose: a file we may not write counts as not openable.
-    std::fstream in(path, std::ios::in | std::ios::out);
-    if (!in) {
+    // Read-write on purpose: a file we may not write counts as not openable. Not
+    // blocking, and only a regular file: a pipe would wait for ever, a device
+    // such as /dev/zero never ends its line.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         tout << "Error!" << std::endl;
         return false;
     }
     tout << "OK." << std::endl;
+    // A FEN is short; a first line longer than this is no FEN.
+    constexpr std::size_t kMaxLine = 4096;
     std::string line;
-    std::getline(in, line);
-    in.close();
+    bool ended = false;
+    char buf[512];
+    while (!ended && line.size() <= kMaxLine) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        const char* nl = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
+        line.append(buf, nl ? static_cast<std::size_t>(nl - buf) : static_cast<std::size_t>(n));
+        ended = nl != nullptr;
+    }
+    ::close(fd);
+    if (line.size() > kMaxLine) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return setupFEN(line);
 }

@@ -201,8 +201,7 @@ int Board::genWhitePawnCaps(int) {
             }
         }
     }
-    // Only with the enemy pawn in front of the square: a bad FEN square conjures nothing.
-    if (ep && ep + 8 < 64 && (bPawns & squareMask[ep + 8])) {
+    if (epCapturePossible(2)) {
         uint64_t f = blackPawnAttacks[ep] & wPawns;
         while (f) l.push(Move(static_cast<int>(word(popHigh(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
     }
@@ -371,7 +370,7 @@ int Board::genBlackPawnCaps(int) {
             }
         }
     }
-    if (ep && ep >= 8 && (wPawns & squareMask[ep - 8])) {
+    if (epCapturePossible(1)) {
         uint64_t f = whitePawnAttacks[ep] & bPawns;
         while (f) l.push(Move(static_cast<int>(word(popLow(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
     }

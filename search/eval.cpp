@@ -107,12 +107,13 @@ int Eval::bad_trades(const Board* b) const {
 bool Eval::drawish(const Board* b) const {
     const PositionStats& st = b->stats;
     const uint64_t wb = b->wBishops, bb = b->bBishops;
-    if (st.wSignature == 5 && st.nWhitePawns == 1 && st.materialBalance > 0) {
+    // The wrong-bishop draw needs one bishop: a second one may cover the other colour.
+    if (st.wSignature == 5 && st.nWhiteBishops == 1 && st.nWhitePawns == 1 && st.materialBalance > 0) {
         const int f = COL(__builtin_ctzll(b->wPawns));
         if (f == 0 && !(wb & lightSquares)) return true;
         if (f == 7 && (wb & lightSquares)) return true;
     }
-    if (st.bSignature == 5 && st.bBlackPawns == 1 && st.materialBalance < 0) {
+    if (st.bSignature == 5 && st.bBlackBishops == 1 && st.bBlackPawns == 1 && st.materialBalance < 0) {
         const int f = COL(__builtin_ctzll(b->bPawns));
         if (f == 0 && (bb & lightSquares)) return true;
         if (f == 7 && !(bb & lightSquares)) return true;

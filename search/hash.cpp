@@ -31,9 +31,12 @@ void Hash::init() {
 
 void Hash::clear() {
     std::cout << "Clearing Hash ... ";
-    for (int i = 0; i < entries; ++i) {
-        table[i].lock = 0;
-        table[i].info = 0;
+    if (written) {
+        for (int i = 0; i < entries; ++i) {
+            table[i].lock = 0;
+            table[i].info = 0;
+        }
+        written = false;
     }
     for (int& f : found) f = 0;
     for (int& s : insertStats) s = 0;
@@ -60,6 +63,7 @@ bool Hash::lookup(TTe& probe, int z1) {
 
 bool Hash::insert(const TTe& entry, int z1, int age) {
     if (maxRehash <= 0) return false;
+    written = true;
     uint32_t base = static_cast<uint32_t>(z1);
     TTe* candidate = nullptr;
     int candidateDraft = 10000;

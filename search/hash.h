@@ -71,6 +71,9 @@ class Hash {
 public:
     TTe* table;
     int entries;
+    // Set by every store: a table untouched since its last clear needs no clearing
+    // (set-up clears it once per game read from a PGN file).
+    bool written = false;
     int mask;
     uint32_t keys[4][7][64];  // 0/1 z1 White/Black, 2/3 z2 White/Black; [piece][square]
     int maxRehash;

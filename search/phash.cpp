@@ -32,7 +32,10 @@ void PHash::init() {
 void PHash::clear() {
     std::cout << "Clearing PHash ... ";
     // Whole entries, marked empty: a pawnless position (keys 0) must not hit slot 0.
-    for (int i = 0; i < entries; ++i) table[i] = PTTe{0, PHASH_EMPTY_INFO, 0, 0, 0};
+    if (written) {
+        for (int i = 0; i < entries; ++i) table[i] = PTTe{0, PHASH_EMPTY_INFO, 0, 0, 0};
+        written = false;
+    }
     found = notFound = inserts = 0;
     std::cout << "OK." << std::endl;
 }

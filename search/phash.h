@@ -18,6 +18,8 @@ class PHash {
 public:
     PTTe* table;
     int entries;
+    // Set when a slot is handed out for writing; clear() skips a table still clean.
+    bool written = false;
     int mask;
     uint32_t keys[4][64];  // 0/1 zp1 White/Black pawns, 2/3 zp2; [square]
     int found;
@@ -37,7 +39,10 @@ public:
         return (e->key == zp2 && (e->info & 0xFF) == static_cast<uint32_t>(stage)) ? e : nullptr;
     }
     // The one slot of zp1, for the evaluation to overwrite.
-    PTTe* slot(uint32_t zp1) { return &table[zp1 & static_cast<uint32_t>(mask)]; }
+    PTTe* slot(uint32_t zp1) {
+        written = true;
+        return &table[zp1 & static_cast<uint32_t>(mask)];
+    }
     int64_t getSize() const { return static_cast<int64_t>(entries) * 12; }
     int getMaxEntries() const { return entries; }
     uint32_t zp1_value(const uint8_t piece[64], const uint8_t color[64]) const;

@@ -94,6 +94,8 @@ class RecogTable::KBPK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
+        // Only a single bishop can be the wrong one; two get no verdict.
+        if ((b->stats.bBlackPieces == 1 ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
         const uint64_t fileA = fileMask[0], fileH = fileMask[7];
         bool held;
         if (b->stats.bBlackPieces == 1) {

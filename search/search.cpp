@@ -69,6 +69,7 @@ Search::Search(Board* b)
       ponderMove(0),
       hasPonderMove(false),
       pondering(false),
+      untilKey(false),
       pv(new PVEntry[MAX_PLY][MAX_PLY]),
       lastScore(INF),
       optExtensions(true),
@@ -130,8 +131,14 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     plyLimit = std::min(MAX_PLY - 2, HISTORY_SIZE - HISTORY_MARGIN - board->plyCount);
     plyLimitHit = false;
 
+    untilKey = timeMs >= UNTIL_KEY_MS;
     int dummySolve = -1;
-    const int score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
+    int score;
+    {
+        // At the console a single key must reach the poll, not only a whole line.
+        input::KeyMode keys(!xboard);
+        score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
+    }
 
     if (pondering && ponderMade) board->takebackmove();
     if (depthOut) *depthOut = iterDepth;
@@ -669,6 +676,8 @@ int Search::quiescence(int ply, int alpha, int beta) {
         }
         const int v = -quiescence(ply + 1, -beta, -alpha);
         b->takebackmove();
+        // A stop below unwinds the whole tree, as in the interior search.
+        if (stopped) return beta;
         if (v > alpha) {
             if (v >= beta) {
                 list.addKiller(m);
@@ -695,7 +704,10 @@ bool Search::time_up() {
         }
     }
     if (elapsed / 1000.0 > timeLimit) return true;
-    if (!protocolMode()) return input::keyPressed();
+    // Away from a terminal no key comes; once the input has ended, a search that
+    // waits for one would never end. Lines still waiting are a script's next
+    // commands: they stop nothing.
+    if (!protocolMode()) return input::keyPressed() || (untilKey && input::inputEnded());
     return input::pending();
 }
 

@@ -18,6 +18,8 @@ public:
 
     enum { MAX_PLY = 512, MAX_ROOT_MOVES = MOVESTACK_SIZE };
     enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
+    // A budget this long ("analyze", "ponder") is ended only by input.
+    enum { UNTIL_KEY_MS = 36000000 };
 
     explicit Search(Board* b);
     ~Search();
@@ -87,6 +89,8 @@ public:
     Move ponderMove;
     bool hasPonderMove;
     bool pondering;
+    // The budget is UNTIL_KEY_MS or more: the end of the console's input stops it.
+    bool untilKey;
     PVEntry (*pv)[MAX_PLY];  // [MAX_PLY][MAX_PLY], owned
     int pvLength[MAX_PLY];
     int lastScore;

@@ -10,15 +10,21 @@
 
 namespace {
 
-void listMoves(Board* b) {
+void listMoves(Board* b, Book& book) {
     b->gen(0, true);
     MoveStack& list = b->moveStacks[0];
     std::cout << "MOVES" << std::endl;
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
         std::cout << m << "  " << toSAN(m, b);
-        // No opening book is open, so no move is ever found in one.
-        std::cout << "       ";
+        b->makemove(m);
+        BookRecord key(b->get_z1_hash(), b->get_z2_hash(), b->sideToMove());
+        const bool inBook = book.lookup(key);
+        b->takebackmove();
+        if (inBook)
+            std::cout << " [BOOK: " << key.get_count() << "]";
+        else
+            std::cout << "       ";
         std::cout << " SCORE=" << list.score[i];
         if (list.killer1 == m || list.killer2 == m) std::cout << " [KILLER]";
         if (m.isCapture()) std::cout << "  -> see_val = " << b->see(m);
@@ -85,7 +91,7 @@ void Controller::CmdDebugCommand::execute(std::string& args) {
     Board* b = owner->board;
     switch (args[0]) {
         case 'b': b->dumpAllBitBoards(); break;
-        case 'm': listMoves(b); break;
+        case 'm': listMoves(b, owner->book); break;
         case 'S': b->switchSide(); break;
         case 'k': listKillers(b); break;
         case 'e': ddEvalCommand(owner); break;

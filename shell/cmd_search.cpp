@@ -55,6 +55,16 @@ void playEngineMove(Controller* c, const Move& m) {
     c->updateStatus();
 }
 
+// One more move of the engine in the current time control.
+void countDownMoves(Controller* c) {
+    if (c->movesPerControl != 0) {
+        if (--c->movesLeft <= 0) {
+            c->movesLeft = c->movesPerControl;
+            c->clock = clampInt(static_cast<long long>(c->clock) + c->baseTime);
+        }
+    }
+}
+
 }  // namespace
 
 int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock, int movesLeft,
@@ -164,6 +174,16 @@ public:
         Board* b = c->board;
         if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
         syncMovesLeft(c, b);
+        if (c->useBook) {
+            // A book move costs no time and does not count towards resigning.
+            b->gen(0, true);
+            const Move bm = c->randomBookMove();
+            if (!bm.isEmpty()) {
+                countDownMoves(c);
+                playEngineMove(c, bm);
+                return;
+            }
+        }
         const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
@@ -181,12 +201,7 @@ public:
         }
         const uint32_t used = msSince(t0);
         c->clock = clampInt(static_cast<long long>(c->clock) - used);
-        if (c->movesPerControl != 0) {
-            if (--c->movesLeft <= 0) {
-                c->movesLeft = c->movesPerControl;
-                c->clock = clampInt(static_cast<long long>(c->clock) + c->baseTime);
-            }
-        }
+        countDownMoves(c);
         playEngineMove(c, m);
     }
 };
@@ -278,6 +293,14 @@ void registerSearchCommands(Controller* controller) {
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
     if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+    if (controller->useBook) {
+        b->gen(0, true);
+        const Move bm = controller->randomBookMove();
+        if (!bm.isEmpty()) {
+            playEngineMove(controller, bm);
+            return;
+        }
+    }
     int depth = 0, solve = 0;
     controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
     const Move m = legalRootMove(b, controller->search->getBestMove());

@@ -60,7 +60,7 @@ Controller::Controller()
     initBookAndClock();
     board = Board::getHandle();
     search = new Search(board);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    seedBookRandom(static_cast<uint32_t>(std::time(nullptr)));
     if (GlobalGameOptions::getHandle()->loadKEDB) KEDB::getHandle()->load_db();
     std::cout << "#Controller ready." << std::endl;
 }
@@ -82,11 +82,15 @@ void Controller::initBookAndClock() {
     GlobalGameOptions* opt = GlobalGameOptions::getHandle();
     useBook = opt->useBook;
     if (useBook) {
-        // No opening book reader in this engine yet: a requested book cannot be opened.
         std::string path = opt->bookDirectory + opt->standardBookName;
-        std::cout << "Error" << std::endl;
-        std::cout << "Could not load opening book " << path << std::endl;
-        useBook = false;
+        if (book.setBookFile(path)) {
+            std::cout << "Using opening book " << path << "." << std::endl;
+            useBook = true;
+        } else {
+            std::cout << "Error" << std::endl;
+            std::cout << "Could not load opening book " << path << std::endl;
+            useBook = false;
+        }
     }
     baseTime = 300000;
     movesPerControl = 40;
@@ -137,4 +141,7 @@ void Controller::initCommands() {
                       new CmdLoadFEN(),  new CmdInfo(),    new CmdPerft(),    new CmdCreateKEDB()};
     for (Command* c : own) registerCommand(c);
     registerSearchCommands(this);
+    registerToolCommands(this);
+    registerBookCommands(this);
+    registerPgnCommands(this);
 }

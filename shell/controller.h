@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "board/move.h"
+#include "shell/book.h"
+
 class Board;
 class Search;
 
@@ -63,10 +66,18 @@ public:
     class CmdSearch;
     class CmdSetTime;
     class CmdTime;
+    class CmdRunEPD;
     class CmdSetSearchOptions;
+    class CmdTestMO;
     class CmdAnalyze;
     class CmdPonder;
     class CmdCreateKEDB;
+    class CmdCreateBook;
+    class CmdLoadBook;
+    class CmdOpenPGNDatabase;
+    class CmdNextGameFromPGNDB;
+    class CmdScanPGNDatabase;
+    class CmdPGNMove;
 
     // The one Controller. getHandle builds it on first use (start-up calls it in order).
     static Controller* getHandle();
@@ -83,9 +94,13 @@ public:
     void updateStatus();
     // Names of the set status bits on standard output, no end of line.
     void dumpGameStatus();
+    // A weighted random book move among the legal ply-0 moves (list current);
+    // the empty move when the book knows none.
+    Move randomBookMove();
 
     std::map<std::string, Command*> commands;
     int status;
+    Book book;
     bool useBook;
     int timeMode;         // 0 fixed time per move, 1 time control
     int movesPerControl;  // 0: sudden death
@@ -115,6 +130,12 @@ private:
 
 // Defined with the clock and search commands: level, go/s, settime/st, time, sset, analyze/a, ponder.
 void registerSearchCommands(Controller* controller);
+// Defined with the test tools: runepd, testmo.
+void registerToolCommands(Controller* controller);
+// Defined with the book commands: createbook, loadbook.
+void registerBookCommands(Controller* controller);
+// Defined with the PGN commands: PGN, PGNnext, PGNscan, pgn.
+void registerPgnCommands(Controller* controller);
 // "dd i": one quick engine move.
 void ddInstantMove(Controller* controller);
 // "dd e": evaluation of the current position.

@@ -1,7 +1,12 @@
 #include "shell/input.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace input {
@@ -30,14 +35,87 @@ bool fill() {
 }
 
 // poll on descriptor 0 without waiting; revents, or POLLERR when poll itself fails.
-short pollStdin() {
+short pollStdin(short events = POLLIN) {
     struct pollfd p;
     p.fd = 0;
-    p.events = POLLIN;
+    p.events = events;
     p.revents = 0;
     int r = ::poll(&p, 1, 0);
     if (r < 0) return POLLERR;
     return r == 0 ? 0 : p.revents;
+}
+
+// ---- the terminal out of line mode ----
+
+struct termios lineMode;  // as the terminal was
+struct termios keyMode;   // line mode off
+volatile sig_atomic_t keyModeOn = 0;
+
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction oldActions[kSignalCount];
+bool caught[kSignalCount];
+
+void restoreLineMode() {
+    if (keyModeOn) {
+        ::tcsetattr(0, TCSANOW, &lineMode);
+        keyModeOn = 0;
+    }
+}
+
+extern "C" void atExitRestore() { restoreLineMode(); }
+
+// Only async-signal-safe calls here.
+extern "C" void onSignal(int sig) {
+    const int savedErrno = errno;
+    ::tcsetattr(0, TCSANOW, &lineMode);
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction mine;
+    ::sigaction(sig, &dfl, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(sig);
+    // Back from a stop: the search goes on, so the keys must reach it again.
+    ::sigaction(sig, &mine, nullptr);
+    if (keyModeOn) ::tcsetattr(0, TCSANOW, &keyMode);
+    errno = savedErrno;
+}
+
+// Takes what the keys delivered into the buffer. An end-of-file key keeps its
+// line-mode meaning: at the start of a line it ends the input, elsewhere it is dropped.
+void takeKeys() {
+    if (head > 0) {
+        std::memmove(buffer, buffer + head, tail - head);
+        tail -= head;
+        head = 0;
+    }
+    if (atEnd || tail == sizeof buffer) return;
+    char got[sizeof buffer];
+    ssize_t n;
+    do {
+        n = ::read(0, got, sizeof buffer - tail);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        atEnd = true;
+        return;
+    }
+    const unsigned char eofKey = lineMode.c_cc[VEOF];
+    for (ssize_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(got[i]);
+        if (eofKey != _POSIX_VDISABLE && c == eofKey) {
+            if (tail == 0 || buffer[tail - 1] == '\n') {
+                atEnd = true;
+                return;
+            }
+            continue;
+        }
+        buffer[tail++] = static_cast<char>(c);
+    }
 }
 
 }  // namespace
@@ -45,13 +123,15 @@ short pollStdin() {
 bool readLine(std::string& line, std::size_t maxLen) {
     line.clear();
     bool gotAny = false;
+    bool cut = false;
     for (;;) {
         if (head == tail && !fill()) break;
         gotAny = true;
         char c = buffer[head++];
         if (c == '\n') break;
-        if (line.size() < maxLen) line += c;
-        // Beyond maxLen the rest of the line is read and dropped.
+        // Beyond maxLen, and after a NUL, the rest of the line is read and dropped.
+        if (c == '\0') cut = true;
+        if (!cut && line.size() < maxLen) line += c;
     }
     if (!gotAny) return false;
     // A CR that fell beyond the cut has already been dropped with the rest.
@@ -66,8 +146,63 @@ bool pending() {
 
 bool keyPressed() {
     if (!::isatty(0)) return false;
-    if (head < tail) return true;
-    return (pollStdin() & POLLIN) != 0;
+    if (head < tail || atEnd) return true;
+    const short r = pollStdin();
+    if (r == 0) return false;
+    if (keyModeOn && (r & POLLIN)) takeKeys();
+    return true;
+}
+
+bool inputEnded() {
+    if (atEnd) return true;
+    struct stat st;
+    if (::fstat(0, &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) {
+        const off_t pos = ::lseek(0, 0, SEEK_CUR);
+        return pos < 0 || pos >= st.st_size;
+    }
+    return (pollStdin(POLLIN | POLLRDHUP) & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+KeyMode::KeyMode(bool wanted) {
+    if (!wanted || keyModeOn || !::isatty(0) || ::tcgetattr(0, &lineMode) != 0) return;
+    static bool atExitSet = false;
+    if (!atExitSet) {
+        std::atexit(atExitRestore);
+        atExitSet = true;
+    }
+    keyMode = lineMode;
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    keyMode.c_cc[VMIN] = 1;
+    keyMode.c_cc[VTIME] = 0;
+    for (int i = 0; i < kSignalCount; ++i) {
+        caught[i] = false;
+        if (::sigaction(kSignals[i], nullptr, &oldActions[i]) != 0) continue;
+        // An ignored signal stays ignored (nohup, a job started in the background).
+        if ((oldActions[i].sa_flags & SA_SIGINFO) || oldActions[i].sa_handler != SIG_DFL) continue;
+        struct sigaction act;
+        std::memset(&act, 0, sizeof act);
+        act.sa_handler = onSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART;
+        caught[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
+    }
+    keyModeOn = 1;
+    if (::tcsetattr(0, TCSANOW, &keyMode) != 0) keyModeOn = 0;
+    on = keyModeOn != 0;
+    if (!on) {
+        for (int i = 0; i < kSignalCount; ++i)
+            if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    }
+}
+
+KeyMode::~KeyMode() {
+    if (!on) return;
+    // Keys typed since the last test go the same way as those the test saw.
+    if (pollStdin() & POLLIN) takeKeys();
+    restoreLineMode();
+    for (int i = 0; i < kSignalCount; ++i)
+        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
 }
 
 }  // namespace input

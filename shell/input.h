@@ -5,9 +5,9 @@
 
 namespace input {
 
-// Reads one line (line feed consumed, trailing CR stripped). Of a longer line the
-// first maxLen characters are returned and the rest of that line is skipped.
-// Returns false at end of input (or a read error) when nothing was read.
+// Reads one line (line feed consumed, trailing CR stripped, cut at its first NUL).
+// Of a longer line the first maxLen characters are kept and the rest of that line
+// is skipped. Returns false at end of input (or a read error) when nothing was read.
 bool readLine(std::string& line, std::size_t maxLen);
 
 // Protocol-mode test: bytes read ahead or waiting on descriptor 0, end of input
@@ -15,7 +15,31 @@ bool readLine(std::string& line, std::size_t maxLen);
 bool pending();
 
 // Console-mode test, like a key press: only when standard input is a terminal
-// and input waits. A pipe or a file never "presses a key".
+// and input waits. A pipe or a file never "presses a key". While a KeyMode is
+// active the keys are taken into the reader's buffer, so the next readLine still
+// gets them; an end-of-file key at the start of a line ends the input there.
 bool keyPressed();
+
+// No more input can come: the reader met the end, a pipe's writer is gone, a file
+// is read to its end, or descriptor 0 is broken. Lines already waiting do not
+// matter. Never consumes anything.
+bool inputEnded();
+
+// While one is alive, a terminal on standard input delivers every key at once
+// (line mode off; echo and the signal keys stay), so a single key press reaches
+// keyPressed. The old mode comes back when it ends, at exit and on a signal that
+// ends or stops the process. Does nothing when standard input is no terminal.
+class KeyMode {
+public:
+    explicit KeyMode(bool wanted = true);
+    ~KeyMode();
+    KeyMode(const KeyMode&) = delete;
+    KeyMode& operator=(const KeyMode&) = delete;
+
+    bool active() const { return on; }
+
+private:
+    bool on = false;
+};
 
 }  // namespace input

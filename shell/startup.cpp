@@ -14,6 +14,7 @@
 #include "shell/controller.h"
 #include "shell/input.h"
 #include "shell/options.h"
+#include "shell/pgnparse.h"
 #include "shell/xboard.h"
 
 namespace {
@@ -41,6 +42,7 @@ void startUp() {
 
     Controller::getHandle();
     Eval::getHandle();
+    PGNParser::getHandle();
     XBoardInterface::getHandle();
     RecogTable::getHandle();
 }

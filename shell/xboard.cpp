@@ -27,6 +27,13 @@ void forward(const std::string& line) {
 
 int sideToMove() { return Board::getHandle()->sideToMove(); }
 
+// Hands the move to the other side. The position is a new one, which may have
+// no legal move or be drawn: the status must say so before the engine is asked.
+void switchSide() {
+    forward("dd S");
+    Controller::getHandle()->updateStatus();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,7 +109,7 @@ public:
     explicit XB_white(XBoardInterface* o) : XBoardCommand(o) { name = "white"; }
     ~XB_white() override {}
     void execute(const char*) override {
-        if (sideToMove() != 2) forward("dd S");
+        if (sideToMove() != 2) switchSide();
         owner->engineColour = 1;
     }
 };
@@ -112,7 +119,7 @@ public:
     explicit XB_black(XBoardInterface* o) : XBoardCommand(o) { name = "black"; }
     ~XB_black() override {}
     void execute(const char*) override {
-        if (sideToMove() == 2) forward("dd S");
+        if (sideToMove() == 2) switchSide();
         owner->engineColour = 2;
     }
 };
@@ -334,9 +341,6 @@ void XBoardInterface::run() {
     Board* board = Board::getHandle();
     std::string line;
     while (input::readLine(line, kMaxLine)) {
-        std::size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
-
         if (tout.getLogging()) tout.logfile() << "[XB]-->" << line << std::endl;
 
         if (isMove(line)) {

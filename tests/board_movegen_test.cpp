@@ -9,6 +9,7 @@
 
 using boardtest::listOf;
 using boardtest::setUp;
+using boardtest::setUpUnreachable;
 using boardtest::split;
 using boardtest::sq;
 
@@ -17,7 +18,8 @@ namespace {
 struct OrderCase {
     const char* what;
     const char* fen;
-    const char* moves;  // the whole list, in order
+    const char* moves;       // the whole list, in order
+    bool unreachable = false;  // fen is a placement and White is to move
 };
 
 TEST(Generation, ListsComeInTheirFixedOrder) {
@@ -36,14 +38,14 @@ TEST(Generation, ListsComeInTheirFixedOrder) {
          "f5e6 d5e6 e1f1 e1d1 e1f2 e1e2 e1d2 f5f6 d5d6"},
         {"no pawn in front of the en-passant square: no capture", "4k3/8/8/3P1P2/8/8/8/4K3 w - e6 0 1",
          "e1f1 e1d1 e1f2 e1e2 e1d2 f5f6 d5d6"},
-        {"a king capture stops the rook routine", "4k3/8/8/8/8/8/8/R3R1K1 w - - 0 1",
-         "e1f1 e1d1 e1c1 e1b1 e1e2 e1e3 e1e4 e1e5 e1e6 e1e7 g1h1 g1f1 g1h2 g1g2 g1f2"},
+        {"a king capture stops the rook routine", "4k3/8/8/8/8/8/8/R3R1K1",
+         "e1f1 e1d1 e1c1 e1b1 e1e2 e1e3 e1e4 e1e5 e1e6 e1e7 g1h1 g1f1 g1h2 g1g2 g1f2", true},
         {"Black rooks: movers ascending, targets descending", "3k4/3P4/8/r2r4/8/8/3P4/4K3 b - - 0 1",
          "a5a1 a5a2 a5a3 a5a4 a5c5 a5b5 a5a6 a5a7 a5a8 "
          "d5d3 d5d4 d5h5 d5g5 d5f5 d5e5 d5c5 d5b5 d5d6 d5d2 d5d7 d8c8 d8e8 d8c7 d8e7 d8d7"},
     };
     for (const OrderCase& c : cases) {
-        Board* b = setUp(c.fen);
+        Board* b = c.unreachable ? setUpUnreachable(c.fen, 2) : setUp(c.fen);
         b->gen(0, true);
         EXPECT_EQ(listOf(*b, 0), split(c.moves)) << c.what;
         EXPECT_EQ(b->emptySquares, ~(b->wPieces | b->bPieces)) << c.what;
@@ -134,7 +136,7 @@ TEST(Generation, CaptureRoutinesScanInTheirOwnOrder) {
     b->genWhiteFileRankCaps(2);
     EXPECT_EQ(listOf(*b, 2), split("e2d3 e2e7"));
     // Meeting the king ends a routine; the moves before it stay.
-    b = setUp("4k3/8/8/8/8/8/8/R3R1K1 w - - 0 1");
+    b = setUpUnreachable("4k3/8/8/8/8/8/8/R3R1K1", 2);
     b->moveStacks[2].count = 0;
     b->currentList = &b->moveStacks[2];
     b->emptySquares = ~(b->wPieces | b->bPieces);
@@ -143,7 +145,7 @@ TEST(Generation, CaptureRoutinesScanInTheirOwnOrder) {
 }
 
 TEST(Generation, CrowdedSetUpNeverWritesPastAList) {
-    Board* b = setUp("kQQQnQQQ/b3Q2q/Q6Q/Q6Q/Q2Q3b/Q6Q/Q6Q/BQQQQQQK w - - 0 1");
+    Board* b = setUpUnreachable("kQQQnQQQ/b3Q2q/Q6Q/Q6Q/Q2Q3b/Q6Q/Q6Q/BQQQQQQK", 2);
     int pseudoLegal = popCount(kingMoves[b->wKingSquare] & ~b->wPieces);
     for (int s = 0; s < 64; ++s) {
         if (b->wQueens & squareMask[s]) pseudoLegal += popCount((b->rankFileAttacks(s) | b->diagAttacks(s)) & ~b->wPieces);
@@ -203,9 +205,9 @@ TEST(Evasions, WordsMatchTheGenerator) {
 }
 
 TEST(Evasions, NeverCaptureTheKing) {
-    // Set-up positions with the kings side by side.
-    for (const char* fen : {"8/8/8/8/8/8/4k3/4K3 w - - 0 1", "8/8/8/8/8/4r3/3k4/4K3 w - - 0 1"}) {
-        Board* b = setUp(fen);
+    // Kings side by side: set-up refuses this, a side switch does not.
+    for (const char* fen : {"8/8/8/8/8/8/4k3/4K3", "8/8/8/8/8/4r3/3k4/4K3"}) {
+        Board* b = setUpUnreachable(fen, 2);
         b->genKingEvasions(0);
         for (int i = 0; i < b->moveStacks[0].count; ++i)
             EXPECT_NE(b->moveStacks[0].moves[i].getCapturedPiece(), 6) << fen;
@@ -249,7 +251,7 @@ TEST(Exchange, ValuesOfTheEdgeCases) {
 
 TEST(Exchange, CrowdedSquareStaysInBounds) {
     // Every man that can reach d5 takes part; the swap list must hold them all.
-    Board* b = setUp("1k6/1q1r1r2/2NnN3/1QRpRQ2/2NnN3/1b1R1b2/3Q4/K7 w - - 0 1");
+    Board* b = setUpUnreachable("1k6/1q1r1r2/2NnN3/1QRpRQ2/2NnN3/1b1R1b2/3Q4/K7", 2);
     b->gen(0, true);
     for (int i = 0; i < b->moveStacks[0].count; ++i) {
         Move m = b->moveStacks[0].moves[i];

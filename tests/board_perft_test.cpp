@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ std::vector<PerftRow> loadRows() {
     }
     return rows;
 }
+
+// Test logs name the row, not a byte dump of the struct.
+void PrintTo(const PerftRow& r, std::ostream* os) { *os << r.name << " depth " << r.depth; }
 
 class PerftTable : public ::testing::TestWithParam<PerftRow> {};
 
@@ -117,6 +121,42 @@ TEST(PerftEdges, RunPerftPrintsCountAndRate) {
     out = testing::internal::GetCapturedStdout();
     if (out.find("TIME USED   = 0\n") != std::string::npos) {
         EXPECT_NE(out.find("NODES/SEC   = 0\n"), std::string::npos) << out;
+    }
+}
+
+// Set-up positions whose en-passant field no double step can have left, or
+// whose en-passant capture opens a line to the own king. Counts: Stockfish 15.1,
+// "go perft N".
+TEST(PerftEdges, SetUpEnPassantCountsAsStockfish) {
+    struct {
+        const char* what;
+        const char* fen;
+        uint64_t depth1, depth4;
+    } cases[] = {
+        {"ep square holds the capturing side's king", "8/8/8/8/4pP2/5k2/8/K7 b - f3 0 1", 8, 1586},
+        {"ep square holds an enemy knight", "8/8/8/8/4pP2/5N2/8/K6k b - f3 0 1", 3, 1420},
+        {"ep square on the first rank", "4k3/8/8/8/8/8/8/r3K3 w - c1 0 1", 3, 6116},
+        {"ep square on the last rank", "R3k3/8/8/8/8/8/8/4K3 b - c8 0 1", 3, 6116},
+        {"no pawn beyond the ep square", "8/8/8/8/2k5/8/3P4/4K3 b - d3 0 1", 7, 1871},
+        {"the pawn's start square is taken", "4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", 6, 1917},
+        {"a plain ep square stays", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 7, 1786},
+        {"evasion: taking the checking pawn bares the king", "8/8/8/K4k2/5pPp/7B/8/8 b - g3 0 1", 6, 3517},
+        {"evasion: the interposing capture bares the king", "k7/4b3/8/2KpP2r/8/8/8/8 w - d6 0 1", 5, 13624},
+    };
+    Board* b = Board::getHandle();
+    Search s(b);
+    for (const auto& c : cases) {
+        std::string fen = c.fen;
+        testing::internal::CaptureStdout();
+        const bool ok = b->setupFEN(fen);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << c.what;
+        s.nodes = 0;
+        s.perft(1, 0);
+        EXPECT_EQ(s.nodes, c.depth1) << c.what;
+        s.nodes = 0;
+        s.perft(4, 0);
+        EXPECT_EQ(s.nodes, c.depth4) << c.what;
     }
 }
 

@@ -58,6 +58,36 @@ inline Board* startPosition() {
     return b;
 }
 
+// A placement no game reaches (a king en prise, a crowd of queens), built past
+// the set-up checks: the generators must still stay in bounds on it, since a
+// side switch ("dd S") can leave a king en prise too. No castling, no ep.
+inline Board* setUpUnreachable(const std::string& placement, int sideToMove) {
+    Board* b = Board::getHandle();
+    ByteBoard bb;
+    int square = 0;
+    for (char c : placement) {
+        if (c == '/') continue;
+        if (c >= '1' && c <= '8') {
+            square += c - '0';
+            continue;
+        }
+        const std::string kinds = "pnbrqk";
+        const std::size_t kind = kinds.find(static_cast<char>(c | 0x20));
+        EXPECT_NE(kind, std::string::npos) << placement;
+        bb.set(square++, c >= 'a' ? 1 : 2, static_cast<int>(kind) + 1);
+    }
+    EXPECT_EQ(square, 64) << placement;
+    startPosition();
+    b->side = sideToMove;
+    b->initKeysFromByteBoard(bb);
+    b->initBitBoardsFromByteBoard(bb);
+    b->initStatsFromBitboards();
+    b->castle = 0;
+    b->ep = 0;
+    return b;
+}
+
+
 // The list entry with that coordinate text.
 inline Move findIn(const Board& b, int ply, const std::string& text) {
     for (int i = 0; i < b.moveStacks[ply].count; ++i)

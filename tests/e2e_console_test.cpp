@@ -7,24 +7,18 @@
 #include "support/dral_run.h"
 
 using dral_test::after;
+using dral_test::answer;
 using dral_test::countOf;
 using dral_test::makeScratchDir;
 using dral_test::readFile;
 using dral_test::RunResult;
 using dral_test::runDral;
+using dral_test::testName;
 using dral_test::writeFile;
 
 namespace {
 
 const char* const PROMPT = "DRAL> ";
-
-std::string testName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string n = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : n)
-        if (c == '/') c = '_';
-    return n;
-}
 
 // Runs a console script in a fresh directory; ini (when given) becomes dral.ini.
 RunResult console(const std::string& script, const std::string& ini = "", std::string* dirOut = nullptr) {
@@ -32,13 +26,6 @@ RunResult console(const std::string& script, const std::string& ini = "", std::s
     if (!ini.empty()) writeFile(dir + "/dral.ini", ini);
     if (dirOut) *dirOut = dir;
     return runDral(dir, script);
-}
-
-// What the engine printed after the n-th prompt (0 = the first), up to the next one.
-std::string answer(const RunResult& r, int n) {
-    std::string rest = after(r.out, PROMPT, n);
-    std::size_t p = rest.find(PROMPT);
-    return p == std::string::npos ? rest : rest.substr(0, p);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -177,6 +164,12 @@ TEST(ConsoleLoop, CrLfLinesAndOverlongLines) {
     RunResult p = console("sb 8/4P3/8/8/8/k7/8/K7 w - - 0 1\r\nm e7e8q\r\nd\n");
     EXPECT_EQ(answer(p, 1), "");
     EXPECT_NE(answer(p, 2).find(" 8| |.| |.|Q|.| |.|"), std::string::npos) << answer(p, 2);
+
+    // A NUL ends the line: what follows it is skipped with the rest.
+    const char withNul[] = "m e2e4\0junk\nquit\0 now\n";
+    RunResult n = console(std::string(withNul, sizeof withNul - 1));
+    EXPECT_EQ(n.out.find("Error"), std::string::npos) << n.out;
+    EXPECT_NE(n.out.find("Bye."), std::string::npos) << n.out;
 }
 
 TEST(ConsoleGame, FoolsMateIsAnnouncedAfterEveryLine) {
@@ -300,6 +293,34 @@ TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
     EXPECT_NE(answer(g, 1).find("BLACK TO MOVE"), std::string::npos) << g.out;
 }
 
+TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
+    std::string dir = makeScratchDir(testName());
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    ::mkdir((dir + "/sub").c_str(), 0755);
+    writeFile(dir + "/long.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + std::string(100000, ' ') + "\n");
+    writeFile(dir + "/ok.fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1\n");
+    // Each refusal must come at once: the timeout only guards the run.
+    RunResult r = runDral(dir, "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"long.fen\"\nsb \"ok.fen\"\nd\n", {}, 20);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+    const char* notFiles[] = {"/dev/zero", "pipe", "sub"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(answer(r, i).find(std::string("Opening ") + notFiles[i] + " ... Error!\nError! FEN String not recognized.\n"),
+                  std::string::npos)
+            << answer(r, i);
+    EXPECT_TRUE(inOrder(answer(r, 3), {"Opening long.fen ... OK.\n", "Error! FEN String not recognized.\n"}));
+    EXPECT_EQ(answer(r, 4).find("Error"), std::string::npos) << answer(r, 4);
+    EXPECT_NE(answer(r, 5).find("BLACK TO MOVE"), std::string::npos) << answer(r, 5);
+}
+
+TEST(ConsoleGame, SetboardRefusesPositionsNoGameReaches) {
+    // Black in check with White to move; kings side by side.
+    RunResult r = console("sb 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\nsb 8/8/8/8/8/8/4k3/4K3 b - - 0 1\nd\n");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(answer(r, i).find("Error! FEN String not recognized.\n"), std::string::npos) << answer(r, i);
+    EXPECT_NE(answer(r, 2).find("WHITE TO MOVE  No# 0"), std::string::npos) << answer(r, 2);
+}
+
 TEST(ConsoleGame, GameIsBoundedByTheHistory) {
     std::string script;
     for (int i = 0; i < 128; ++i) script += "m g1f3\nm g8f6\nm f3g1\nm f6g8\n";
@@ -347,13 +368,13 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     EXPECT_EQ(l[18], "");
     EXPECT_EQ(l[19], "More (y/n)?");
     EXPECT_EQ(l.size(), 20u);  // "n" ends the listing
-    bool helpLine = false, sbLine = false;
+    bool helpLine = false, pgnLine = false;
     for (const std::string& s : l) {
         helpLine |= s == "- help, ?     : Show help.";
-        sbLine |= s == "- setboard, sb: Load position in FEN format. [HELP]";
+        pgnLine |= s == "- PGN         : PGN <filename> - opens a PGN database file.";
     }
     EXPECT_TRUE(helpLine);
-    EXPECT_TRUE(sbLine);
+    EXPECT_TRUE(pgnLine);
     // The names are sorted byte by byte.
     for (std::size_t i = 1; i < 18; ++i) EXPECT_LT(l[i - 1].substr(2, 12), l[i].substr(2, 12));
 
@@ -362,6 +383,9 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     std::vector<std::string> m = lines(answer(more, 0));
     EXPECT_GT(m.size(), 20u);
     EXPECT_EQ(m.back(), "- undo        : Take back one move.");
+    bool sbLine = false;
+    for (const std::string& s : m) sbLine |= s == "- setboard, sb: Load position in FEN format. [HELP]";
+    EXPECT_TRUE(sbLine);
     EXPECT_EQ(countOf(more.out, "Error"), 0);
     EXPECT_EQ(lines(answer(more, 1)).size(), 20u);
 }

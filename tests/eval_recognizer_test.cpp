@@ -105,6 +105,10 @@ TEST(RecogTableTest, WrongBishopRookPawn) {
         {"4k3/p7/8/8/8/8/8/Kb6 w - - 0 1", RecogTable::EXACT, 0},
         {"4k3/p7/8/8/8/8/8/K1b5 w - - 0 1", RecogTable::NO_VERDICT, 0},
         {"4k3/7p/8/8/8/8/8/2b4K w - - 0 1", RecogTable::EXACT, 0},
+        // Only a single bishop is the wrong one: two, even both wrong, get no verdict.
+        {"k7/8/8/8/8/8/P7/K1B3B1 w - - 0 1", RecogTable::NO_VERDICT, 0},
+        {"7k/8/8/8/8/8/4B2P/5B1K w - - 0 1", RecogTable::NO_VERDICT, 0},
+        {"4k3/p7/8/8/8/8/8/Kbb5 w - - 0 1", RecogTable::NO_VERDICT, 0},
     };
     expectVerdicts(cases, sizeof cases / sizeof cases[0]);
 }

@@ -239,7 +239,7 @@ TEST(EvalPieces, KnightTableTropismAndBlockade) {
         {"4k3/8/8/8/8/3p4/3N4/4K3 w - - 0 1", 0, 3},    // no blockade in the opening
         {"4k3/8/8/8/8/3p4/2PN4/4K3 w - - 0 1", 3, 1},   // d3 not passed
         {"4k3/3n4/3P4/8/8/8/8/4K3 w - - 0 1", 3, -19},  // Black blockades d6
-        {"4k3/8/5N2/8/8/8/8/4K3 w - - 0 1", 3, 13},     // 1 + tropism at distance 2
+        {"4k3/8/2N5/8/8/8/8/4K3 w - - 0 1", 3, 13},     // 1 + tropism at distance 2
     };
     for (const Case& c : cases) {
         Board* b = setup(c.fen);
@@ -254,7 +254,7 @@ TEST(EvalPieces, RookFilesSeventhRankAndMobility) {
         int score;
     } cases[] = {
         {"4k3/RR6/8/8/8/8/8/4K3 w - - 0 1", 92},      // two on the seventh: +15 once
-        {"R3k3/1RR5/8/8/8/8/8/4K3 w - - 0 1", 138},   // a rook after them adds +15 again
+        {"R3k3/1RR5/8/8/8/8/8/4K3 b - - 0 1", 138},   // a rook after them adds +15 again
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 21},       // open file 11, mobility 10
         {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", 15},      // half-open 7, mobility 8
         {"4k3/8/8/8/8/8/7P/6KR w - - 0 1", -15},      // no move at all
@@ -273,7 +273,7 @@ TEST(EvalPieces, QueenTropismAndSeventhRank) {
         const char* fen;
         int score;
     } cases[] = {
-        {"4k3/3Q4/8/8/8/8/8/4K3 w - - 0 1", 54},
+        {"4k3/3Q4/8/8/8/8/8/4K3 b - - 0 1", 54},
         {"4k3/8/3Q4/8/8/8/8/4K3 w - - 0 1", 24},
         {"4k3/8/8/3Q4/8/8/8/4K3 w - - 0 1", 6},
         {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", 0},
@@ -336,6 +336,9 @@ TEST(EvalMaterial, DrawishEndings) {
         {"1k6/8/8/8/8/8/7P/3BK3 w - - 0 1", true},     // h-pawn, light bishop
         {"4k3/p7/8/8/8/8/8/1b2K3 w - - 0 1", true},    // Black a-pawn, light bishop
         {"4k3/7p/8/8/8/8/8/1b2K3 w - - 0 1", false},   // Black h-pawn, light bishop
+        {"1k6/8/8/8/8/8/7P/5BBK w - - 0 1", false},    // two bishops cover both colours
+        {"1k6/8/8/8/8/8/P7/2B1K1B1 w - - 0 1", false}, // two, both wrong: no longer one bishop
+        {"4k3/7p/8/8/8/8/8/1bb1K3 w - - 0 1", false},
         {"4k2n/8/8/8/8/8/8/R3K3 w - - 0 1", true},     // rook against knight
         {"4k2n/8/8/8/8/8/P7/R3K3 w - - 0 1", false},   // a pawn on the board
         {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},     // too much material
@@ -374,12 +377,22 @@ TEST(EvalTotal, ColourMirrorGivesTheSameScore) {
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "6k1/5p2/6p1/8/7p/8/6PP/6K1 b - - 0 1",
         "8/8/1k6/2b5/2pP4/8/5K2/8 b - - 0 1",
-        "B6b/8/8/8/2K5/5k2/8/b6B w - - 0 1",
+        "B6b/8/8/8/2K5/4k3/8/b6B w - - 0 1",
         "4k3/pp3ppp/8/3N4/8/8/PPP2PPP/4K3 w - - 0 1",
         "r6r/1b2k1bq/8/8/7B/8/8/R3K2R b KQ - 0 1",
         "2kr3r/p1ppqpb1/bn2Qnp1/3PN3/1p2P3/2N5/PPPBBPPP/R3K2R b KQ - 0 1",
         "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
         "8/8/4k3/8/2N5/8/4K3/6n1 w - - 0 1",
+        // Rook pawn and bishops: the wrong-bishop draw and the KBPK verdict.
+        "k7/8/8/8/8/8/7P/5BBK w - - 0 1",
+        "k7/8/8/8/8/8/P7/KBB5 w - - 0 1",
+        "k7/8/8/8/8/8/P7/K1B5 w - - 0 1",
+        "k7/8/8/8/8/8/P7/K1B3B1 b - - 0 1",
+        "7k/8/8/8/8/8/7P/5B1K w - - 0 1",
+        "7k/8/8/8/8/8/4B2P/5B1K w - - 0 1",
+        "7k/8/8/8/8/8/4BB1P/7K b - - 0 1",
+        "1k6/8/8/8/8/8/P7/2B1K3 w - - 0 1",
+        "1k6/8/8/8/8/8/P7/1BB1K3 b - - 0 1",
     };
     for (const char* fen : fens) {
         const int score = ev()->eval(setup(fen), -100000, 100000);

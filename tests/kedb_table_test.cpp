@@ -68,7 +68,7 @@ TEST(KedbIndex, NormalisesAllFourCases) {
         // White pawn on a-d: unchanged.
         {"4k3/8/8/8/8/8/1P6/K7 b - - 0 1", 0 | 56 << 1 | 4 << 7 | 25 << 13},
         // Black pawn on e-h: turned by 180 degrees (g2 -> b7, h1 -> a8, a8 -> h1).
-        {"k7/8/8/8/8/8/6p1/7K b - - 0 1", 1 | 63 << 1 | 0 << 7 | (4 + 1) << 13},
+        {"k7/8/8/8/8/8/6p1/7K w - - 0 1", 0 | 63 << 1 | 0 << 7 | (4 + 1) << 13},
     };
     for (const Case& c : cases) {
         Board* b = setUp(c.fen);

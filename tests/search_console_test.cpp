@@ -1,17 +1,14 @@
 // The search and clock commands driven through the real binary's console.
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/dral_run.h"
+#include "support/pty_run.h"
+#include "support/xboard_pipe.h"
 
 using dral_test::after;
 using dral_test::countOf;
@@ -156,58 +153,117 @@ TEST(SearchConsole, PipedGoUsesItsBudgetAndDdIPlaysOneMove) {
     EXPECT_TRUE(second[1] == '7' || second[1] == '8') << second.substr(0, 4);
 }
 
-// A key press at a terminal stops "analyze"; the line is still there for the prompt.
-TEST(SearchConsole, KeyPressAtATerminalStopsAnalyze) {
-    const std::string dir = makeScratchDir("pty");
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::execl(DRAL_BINARY, DRAL_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    std::string out;
-    // Reads until text appears in the output or the time runs out.
-    auto waitFor = [&](const std::string& text, int ms) {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (out.find(text) != std::string::npos) return true;
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char buf[4096];
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n <= 0) break;
-                out.append(buf, static_cast<std::size_t>(n));
-            }
+// At a terminal one key, without Enter, stops "a", "ponder" and a running "go";
+// the key stays for the prompt, and line mode is back for it.
+TEST(SearchConsole, ASingleKeyAtATerminalStopsTheSearch) {
+    struct Case {
+        const char* command;
+        const char* endMark;  // what the stopped search prints last
+    };
+    const Case cases[] = {
+        {"a\n", "SCORE               = "},
+        {"ponder\n", nullptr},  // it prints no statistics
+        {"st 60\ngo\n", "SCORE               = "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        PtyDral t;
+        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty")));
+        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        EXPECT_TRUE(t.lineMode()) << "the prompt reads whole lines";
+        t.type(c.command);
+        ASSERT_TRUE(t.waitLineMode(false, 20000)) << "no search started";
+        ::usleep(300000);
+        const std::size_t mark = t.output().size();
+        t.type("q");
+        // Ten hours or a minute of budget: only the key ends it this soon.
+        EXPECT_TRUE(t.waitLineMode(true, 5000)) << t.output().substr(mark);
+        if (c.endMark) {
+            EXPECT_TRUE(t.waitFor(c.endMark, 5000, mark)) << t.output().substr(mark);
         }
-        return out.find(text) != std::string::npos;
-    };
-    auto send = [&](const std::string& line) {
-        const ssize_t n = ::write(master, line.data(), line.size());
-        ASSERT_EQ(n, static_cast<ssize_t>(line.size()));
-    };
-
-    ASSERT_TRUE(waitFor("DRAL> ", 20000)) << out;
-    send("a\n");
-    // Deep enough to be sure the search is running and not about to end by itself.
-    ASSERT_TRUE(waitFor("\n 7.", 20000)) << out;
-    const std::size_t mark = out.size();
-    send("quit\n");
-    // Ten hours of budget: anything but the key press would keep it going.
-    EXPECT_TRUE(waitFor("SCORE               = ", 5000)) << out.substr(mark);
-    EXPECT_TRUE(waitFor("Bye.", 5000)) << out.substr(mark);
-
-    // Keep reading while it exits: a full terminal buffer would block its last writes.
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 400 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
-        waitFor("\x01", 20);
-        ::usleep(25000);
+        EXPECT_TRUE(t.waitFor("DRAL> ", 5000, mark)) << t.output().substr(mark);
+        t.type("uit\n");
+        EXPECT_TRUE(t.waitFor("Bye.", 5000, mark)) << t.output().substr(mark);
+        const int status = t.waitExit(10000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the engine did not end after quit";
+}
+
+// Line mode comes back however the search ends: by itself, by the end-of-file
+// key (which ends the console as at the prompt), by a signal key or a signal.
+TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
+    {
+        PtyDral t;
+        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-end")));
+        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        t.type("st 1\ngo\n");
+        ASSERT_TRUE(t.waitLineMode(false, 20000));
+        EXPECT_TRUE(t.waitFor("SCORE               = ", 20000)) << t.output();
+        EXPECT_TRUE(t.waitLineMode(true, 5000));
+        t.type("quit\n");
+        EXPECT_TRUE(t.waitFor("Bye.", 5000)) << t.output();
+        EXPECT_EQ(t.waitExit(10000), 0);
     }
-    ::close(master);
+    struct Case {
+        const char* what;
+        const char* key;  // typed, or nullptr: the signal is sent
+        int sig;          // what ends the process; 0 a normal exit with status 0
+    };
+    const Case cases[] = {
+        {"end-of-file key", "\x04", 0},
+        {"interrupt key", "\x03", SIGINT},
+        {"SIGTERM", nullptr, SIGTERM},
+        {"SIGHUP", nullptr, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyDral t;
+        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-out")));
+        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        t.type("a\n");
+        ASSERT_TRUE(t.waitLineMode(false, 20000));
+        ::usleep(300000);
+        if (c.key)
+            t.type(c.key);
+        else
+            t.signal(c.sig);
+        const int status = t.waitExit(10000);
+        ASSERT_NE(status, -1) << "it did not end";
+        if (c.sig == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(t.output().find("Bye."), std::string::npos);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        }
+        // Both ends of the terminal share the mode: it outlives the engine.
+        EXPECT_TRUE(t.lineMode());
+    }
+}
+
+// Away from a terminal no key ever comes: the end of the input ends "a" and
+// "ponder", while a budgeted search runs on (PipedGoUsesItsBudget above) and
+// lines still waiting in an open pipe stop nothing.
+TEST(SearchConsole, TheEndOfPipedInputEndsASearchThatWaitsForAKey) {
+    for (const char* script : {"a\nquit\n", "ponder\nquit\n", "a\n"}) {
+        SCOPED_TRACE(script);
+        const auto r = console("piped-a", script);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0);
+        if (std::string(script).find("quit") != std::string::npos) {
+            EXPECT_NE(r.out.find("Bye."), std::string::npos);
+        }
+    }
+
+    XbScratch dir;
+    XBoardPipe pipe;
+    ASSERT_TRUE(pipe.start(DRAL_BINARY, {}, dir.path()));
+    pipe.send("a");
+    ASSERT_TRUE(pipe.waitFor(" 5.", 20000)) << "no analysis";
+    pipe.send("quit");
+    pipe.drain(1000, 1500);
+    EXPECT_EQ(pipe.count("SCORE"), 0) << "a waiting line stopped the search";
+    pipe.closeInput();
+    EXPECT_TRUE(pipe.waitFor("SCORE               = ", 10000));
+    EXPECT_TRUE(pipe.waitFor("Bye.", 5000));
+    EXPECT_EQ(pipe.waitExit(10000), 0);
 }

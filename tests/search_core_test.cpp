@@ -320,11 +320,46 @@ TEST_F(SearchTest, StopTestSeesWaitingInputWithoutReadingIt) {
     char c = 0;
     EXPECT_EQ(::read(0, &c, 1), 1);
     EXPECT_EQ(c, 'x');
+    ASSERT_EQ(::write(fds[1], "quit\n", 5), 5);
+    search->untilKey = true;
+    EXPECT_FALSE(stopAsked(0)) << "a waiting line is no end of input";
     ::close(fds[1]);
     EXPECT_TRUE(stopAsked(1)) << "end of input counts as pending";
+    EXPECT_TRUE(stopAsked(0)) << "the end of input ends a search that waits for a key";
+    search->untilKey = false;
+    EXPECT_FALSE(stopAsked(0)) << "a budgeted search runs on";
     ::dup2(savedIn, 0);
     ::close(savedIn);
     ::close(fds[0]);
+}
+
+TEST_F(SearchTest, AStopUnwindsTheWholeTreeAtOnce) {
+    // Captures everywhere: quiescence alone has thousands of nodes here. Move
+    // number 2 leaves a ply below the node, as a root move would: a capture looks
+    // one move back for the recapture extension.
+    setFen("R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 2");
+    const uint32_t z1 = board->z1;
+    for (bool interior : {false, true}) {
+        SCOPED_TRACE(interior ? "negascout" : "quiescence");
+        {
+            CoutCapture quiet;
+            board->tt->clear();
+        }
+        prepareNodeCall();
+        // As the parent counts them: an interior node before its call, quiescence itself.
+        search->nodes = interior ? 1 : 0;
+        search->pollMask = 0xff;
+        search->pollCount = 0;
+        search->startTime = time_in_ms();
+        search->timeLimit = -1.0;  // the first test stops
+        const int v = interior ? search->negascout(-100000, 100000, 32, 1, false, false)
+                               : search->quiescence(1, -100000, 100000);
+        ASSERT_TRUE(search->stopped) << "the tree ended before the first test";
+        EXPECT_EQ(v, 100000) << "a stopped node returns beta";
+        // The node of the first test stops; no node is visited after it.
+        EXPECT_EQ(search->nodes + search->qnodes, 256u);
+        EXPECT_EQ(board->z1, z1);
+    }
 }
 
 // ---- move picker ----

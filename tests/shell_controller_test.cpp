@@ -8,19 +8,9 @@
 
 #include "board/board.h"
 #include "shell/controller.h"
+#include "support/test_controller.h"
 
-namespace {
-
-// The Controller loads "kedb.kpk" from the current directory when it is built.
-Controller* controller() {
-    static Controller* c = [] {
-        if (::chdir(DRAL_BUILD_DIR) != 0) std::abort();
-        return Controller::getHandle();
-    }();
-    return c;
-}
-
-}  // namespace
+using dral_test::controller;
 
 TEST(ControllerTable, StartsWithoutAGameAndAFullClock) {
     Controller* c = controller();

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <iostream>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,7 +63,7 @@ int expectEnd() {
 TEST(InputLayer, LinesCrLfCutsAndEnd) {
     int failures = inChild(
         [](int fd) { put(fd, "new\r\n\n\r\n" + std::string(100, 'x') + "\nm e7e8q\r\n" + std::string(79, 'y') +
-                             "\r\nlast"); },
+                             "\r\n" + std::string("ab\0cd\r\n", 7) + "last"); },
         [] {
             int f = 0;
             f += expectLine(79, "new");
@@ -70,6 +72,7 @@ TEST(InputLayer, LinesCrLfCutsAndEnd) {
             f += expectLine(79, std::string(79, 'x'));  // the rest of the long line is skipped
             f += expectLine(79, "m e7e8q");
             f += expectLine(79, std::string(79, 'y'));  // the CR beyond the cut goes too
+            f += expectLine(79, "ab");                   // cut at the NUL
             f += expectLine(79, "last");                 // no line feed at the end
             f += expectEnd();
             f += expectEnd();
@@ -102,10 +105,12 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             ::close(syncPipe[0]);
             int f = 0;
             if (input::pending()) { std::cerr << "pending on an idle pipe\n"; ++f; }
+            if (input::inputEnded()) { std::cerr << "an idle pipe ended\n"; ++f; }
             if (::write(syncPipe[1], "1", 1) != 1) return 99;
             ::usleep(100000);
             if (!input::pending()) { std::cerr << "waiting bytes not pending\n"; ++f; }
             if (input::keyPressed()) { std::cerr << "a pipe pressed a key\n"; ++f; }
+            if (input::inputEnded()) { std::cerr << "waiting bytes ended the input\n"; ++f; }
             f += expectLine(79, "a");
             // "b" now sits in the layer's own buffer: still pending.
             if (!input::pending()) { std::cerr << "read-ahead not pending\n"; ++f; }
@@ -113,9 +118,35 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             if (::write(syncPipe[1], "2", 1) != 1) return 99;
             ::usleep(100000);
             if (!input::pending()) { std::cerr << "end of input not pending\n"; ++f; }
+            if (!input::inputEnded()) { std::cerr << "a closed pipe did not end\n"; ++f; }
+            if (input::keyPressed()) { std::cerr << "the end pressed a key\n"; ++f; }
             f += expectEnd();
             if (!input::pending()) { std::cerr << "after the end: not pending\n"; ++f; }
             return f;
         });
     EXPECT_EQ(failures, 0);
+}
+
+TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
+    char path[] = "/tmp/dral-input-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    put(fd, "a\nb\n");
+    ::close(fd);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(path, O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) != 0) ::_exit(99);
+        int f = 0;
+        if (input::inputEnded()) { std::cerr << "an unread file ended\n"; ++f; }
+        f += expectLine(79, "a");
+        if (!input::inputEnded()) { std::cerr << "a file read to its end did not end\n"; ++f; }
+        f += expectLine(79, "b") + expectEnd();
+        ::_exit(f);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::unlink(path);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

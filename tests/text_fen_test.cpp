@@ -65,7 +65,7 @@ TEST(FenSetup, AcceptsAndRejects) {
         {"  4k3/8/8/8/8/8/8/4K3 b - - 3 20\t", true},
         {"4k3/8/8/8/8/8/8/4K3 w qkQK e3 0 1", true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 trailing words", true},
-        {"4k3/8/8/8/8/8/8/4K3 w - a1 0 1", true},           // ep square not checked
+        {"4k3/8/8/8/8/8/8/4K3 w - a1 0 1", true},           // impossible ep square: read as none
         {"4k2P/8/8/8/8/8/8/p3K3 w KQkq - 0 1", true},       // pawns on the back ranks, rights without rooks
         {"4k3/8/8/8/8/8/8/4K3 w - - 0", false},             // clock without move number
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 ", false},
@@ -99,6 +99,56 @@ TEST(FenSetup, AcceptsAndRejects) {
         {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(setup(c.fen), c.ok) << '"' << c.fen << '"';
+}
+
+TEST(FenSetup, EnPassantFieldOnlyWhereADoubleStepLeftIt) {
+    struct {
+        const char* fen;
+        int ep;  // kept square, 0 when read as "-"
+    } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 19},
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 19},     // kept even with nobody to take
+        {"4k3/8/8/8/3P4/8/8/4K3 b - d3 0 1", 43},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - d3 0 1", 0},      // White to move: x3 is no Black double step
+        {"4k3/8/8/3p4/8/8/8/4K3 b - d6 0 1", 0},
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 0},      // no Black pawn on d5
+        {"4k3/8/8/3P4/8/8/8/4K3 w - d6 0 1", 0},      // a White one
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", 0},   // d6 taken
+        {"4k3/3r4/8/3pP3/8/8/8/4K3 w - d6 0 1", 0},   // d7 taken
+        {"4k3/8/8/8/3Pp3/8/3N4/4K3 b - d3 0 1", 0},   // d2 taken
+        {"4k3/8/8/8/8/8/8/r3K3 w - c1 0 1", 0},
+        {"R3k3/8/8/8/8/8/8/4K3 b - c8 0 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - a1 0 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - h8 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setup(c.fen)) << c.fen;
+        EXPECT_EQ(Board::getHandle()->ep, c.ep) << c.fen;
+    }
+}
+
+TEST(FenSetup, RefusesPositionsNoGameReaches) {
+    struct {
+        const char* what;
+        const char* fen;
+        bool ok;
+    } cases[] = {
+        {"side not to move in check", "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false},
+        {"the same by a pawn", "8/8/8/8/8/5k2/6P1/K7 w - - 0 1", false},
+        {"the same by a knight", "4k3/8/3N4/8/8/8/8/K7 w - - 0 1", false},
+        {"kings side by side", "8/8/8/8/8/8/4k3/4K3 w - - 0 1", false},
+        {"kings side by side, Black to move", "8/8/8/8/8/8/4k3/4K3 b - - 0 1", false},
+        {"three checkers", "4k3/8/8/8/1b6/8/4r3/r3K2n w - - 0 1", false},
+        {"two rooks on the king's rank", "8/8/8/8/8/8/k7/r3K2r w - - 0 1", false},
+        {"two bishops on the king's diagonal", "8/b7/8/8/3K4/8/8/k5b1 w - - 0 1", false},
+        {"a pawn and a bishop on one diagonal", "8/1k6/8/8/3p4/4K3/8/6b1 w - - 0 1", false},
+        {"two kings a side", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", false},
+        {"one check", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", true},
+        {"rook and knight: a discovered check", "4k3/8/8/8/8/3n4/8/r3K3 w - - 0 1", true},
+        {"rook and bishop on two lines", "4k3/8/8/8/1b6/8/8/4K2r w - - 0 1", true},
+        {"the side to move gives check", "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(setup(c.fen), c.ok) << c.what;
 }
 
 TEST(FenSetup, FieldsAndCounters) {
@@ -194,9 +244,11 @@ TEST(FenSetup, FailureLeavesBoardAlone) {
     ASSERT_TRUE(setup("4k3/8/8/8/8/8/4P3/4K3 b - - 5 30"));
     uint32_t z1 = b->z1, zp1 = b->zp1;
     uint64_t occ = b->wPieces | b->bPieces;
-    {
+    // A malformed text and a well-formed position no game reaches.
+    for (const char* text : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",
+                             "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1"}) {
         CaptureOut out;
-        std::string bad = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0";
+        std::string bad = text;
         EXPECT_FALSE(b->setupFEN(bad));
         EXPECT_EQ(out.text(), "");  // no message, no clearing lines
     }
@@ -234,7 +286,7 @@ TEST(FenSetup, LoadsFirstLineOfFileWithCrlf) {
     std::string name = "text_fen_test_position.fen";
     {
         std::ofstream f(dir + name, std::ios::binary);
-        f << "8/8/8/8/8/8/4k3/4K3 b - - 0 12\r\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\r\n";
+        f << "8/8/8/8/8/8/4k3/K7 b - - 0 12\r\n4k3/8/8/8/8/8/8/4K3 w - - 0 1\r\n";
     }
     {
         CaptureOut out;

@@ -184,7 +184,7 @@ TEST(MoveText, SanRoundTrip) {
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
-        "1k6/8/8/8/8/8/1Q3Q2/1Q3QK1 w - - 0 1",
+        "k7/8/8/8/8/8/1Q3Q2/1Q3QK1 w - - 0 1",
     };
     for (const char* fen : fens) {
         Board* b = setUp(fen);

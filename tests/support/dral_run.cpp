@@ -1,5 +1,7 @@
 #include "support/dral_run.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -47,6 +49,12 @@ std::string makeScratchDir(const std::string& name, bool withKedb) {
     ::mkdir(dir.c_str(), 0755);
     if (withKedb) writeFile(dir + "/kedb.kpk", readFile(std::string(DRAL_BUILD_DIR) + "/kedb.kpk"));
     return dir;
+}
+
+std::string processScratch(const std::string& area, const std::string& name) {
+    std::string dir = std::string(DRAL_BUILD_DIR) + "/" + area + "-" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0755);
+    return dir + "/" + name;
 }
 
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args,
@@ -131,6 +139,21 @@ std::string after(const std::string& text, const std::string& marker, int n) {
         if (p == std::string::npos) return "";
     }
     return text.substr(p + marker.size());
+}
+
+std::string answer(const RunResult& r, int n) {
+    static const std::string prompt = "DRAL> ";
+    std::string rest = after(r.out, prompt, n);
+    std::size_t p = rest.find(prompt);
+    return p == std::string::npos ? rest : rest.substr(0, p);
+}
+
+std::string testName(const std::string& prefix) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string n = prefix + info->test_suite_name() + "-" + info->name();
+    for (char& c : n)
+        if (c == '/') c = '_';
+    return n;
 }
 
 }  // namespace dral_test

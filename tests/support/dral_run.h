@@ -16,6 +16,10 @@ struct RunResult {
 // "kedb.kpk" (withKedb) so the engine starts.
 std::string makeScratchDir(const std::string& name, bool withKedb = true);
 
+// A path for name in a directory of this process under the build tree, kept
+// between calls: ctest runs the tests of one binary side by side.
+std::string processScratch(const std::string& area, const std::string& name);
+
 // Starts DRAL_BINARY in dir with the given arguments, feeds input on standard input
 // through a pipe (closed after the last byte: end of input), and waits at most
 // timeoutSec seconds.
@@ -30,5 +34,10 @@ bool fileExists(const std::string& path);
 int countOf(const std::string& text, const std::string& needle);
 // The text after the n-th (0-based) occurrence of marker, or "" when there are fewer.
 std::string after(const std::string& text, const std::string& marker, int n = 0);
+
+// What the engine printed after the n-th (0-based) console prompt, up to the next one.
+std::string answer(const RunResult& r, int n);
+// prefix + the running test's suite and name, fit for a directory name.
+std::string testName(const std::string& prefix = "");
 
 }  // namespace dral_test

@@ -1,0 +1,87 @@
+// The opening book: sorted 12-byte records (z1, z2, count and side), probed on
+// disk by binary search, and the writer that builds such a file.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class BookRecord {
+public:
+    BookRecord() : z1(0), z2(0), info(0) {}
+    BookRecord(uint32_t key1, uint32_t key2, int side) : z1(key1), z2(key2), info(0) {
+        set_count(1);
+        set_side(side);
+    }
+    BookRecord(const BookRecord&) = default;
+    BookRecord& operator=(const BookRecord&) = default;
+
+    int get_count() const { return static_cast<int>(info & 0xFFFFu); }
+    void set_count(int n) { info = (info & ~0xFFFFu) | (static_cast<uint32_t>(n) & 0xFFFFu); }
+    void inc_count() {
+        if ((info & 0xFFFFu) != 0xFFFFu) ++info;
+    }
+    int get_side() const { return (info & 0x10000u) ? 1 : 2; }
+    void set_side(int side) {
+        if (side == 1)
+            info |= 0x10000u;
+        else
+            info &= ~0x10000u;
+    }
+
+    // The count takes no part in comparisons.
+    bool operator==(const BookRecord& o) const { return z1 == o.z1 && z2 == o.z2 && get_side() == o.get_side(); }
+    bool operator<(const BookRecord& o) const {
+        if (z1 != o.z1) return z1 < o.z1;
+        if (z2 != o.z2) return z2 < o.z2;
+        return get_side() < o.get_side();
+    }
+
+    // The file form: three little-endian words, whatever the host's byte order.
+    void toBytes(unsigned char out[12]) const;
+    void fromBytes(const unsigned char in[12]);
+
+    uint32_t z1;
+    uint32_t z2;
+    uint32_t info;  // bits 0-15 count, bit 16 set = Black to move
+};
+
+constexpr int BOOK_RECORD_SIZE = 12;
+
+class Book {
+public:
+    Book() = default;
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    // Closes the open file and opens the named one; only a regular file opens.
+    bool setBookFile(const std::string& name);
+    // True when a record equal to key is in the file; its count is then copied into key.
+    bool lookup(BookRecord& key);
+    // The search over record numbers lo..hi (inclusive).
+    bool binarySearch(BookRecord& key, long long lo, long long hi);
+    bool isOpen() const { return file.is_open(); }
+
+private:
+    std::ifstream file;
+};
+
+// Sorts the records, merges equal ones into counts and writes the book file.
+// Progress goes to standard output only. False when the file cannot be created.
+bool createBook(const std::string& name, std::vector<BookRecord>& records);
+
+// The book's move draw: 15 bits, 0..32767, uniform. Seeded once from the clock
+// at start-up; tests may seed it to get a known sequence.
+void seedBookRandom(uint32_t seed);
+int bookRandom();
+
+// The weighted choice among book candidates for a draw r (0..32767): the index
+// picked, or -1 when the weights sum to 0 or there are none.
+int pickWeighted(const std::vector<int>& weights, int r);
+
+// True when the path names a regular file (not a directory, device or FIFO).
+bool isRegularFile(const std::string& path);
+// True when the path may be written as a file: missing (to be created) or regular.
+// Opening a FIFO for writing would wait for a reader.
+bool isWritableAsFile(const std::string& path);

@@ -1,0 +1,171 @@
+// The opening book commands (createbook, loadbook) and the book move draw.
+#include <iostream>
+#include <vector>
+
+#include "board/board.h"
+#include "shell/book.h"
+#include "shell/console.h"
+#include "shell/controller.h"
+#include "shell/options.h"
+#include "shell/pgnparse.h"
+#include "shell/stringtools.h"
+
+Move Controller::randomBookMove() {
+    std::vector<Move> candidates;
+    std::vector<int> weights;
+    MoveStack& list = board->moveStacks[0];
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        board->makemove(m);
+        if (!board->kingAttacked(XSIDE(board->sideToMove()))) {
+            BookRecord key(board->get_z1_hash(), board->get_z2_hash(), board->sideToMove());
+            if (book.lookup(key)) {
+                candidates.push_back(m);
+                weights.push_back(key.get_count());
+            }
+        }
+        board->takebackmove();
+    }
+    if (candidates.empty()) return Move(0);
+    const int pick = pickWeighted(weights, bookRandom());
+    if (pick < 0) {
+        tout << "ERROR IN randomBookMove (controller)!" << std::endl;
+        return Move(0);
+    }
+    return candidates[pick];
+}
+
+// ---- loadbook ----
+class Controller::CmdLoadBook : public Controller::Command {
+public:
+    CmdLoadBook() { names.push_back("loadbook"); }
+    const char* describtion() override { return "Load opening book: loadbook <bookfile>|off."; }
+    void execute(std::string& args) override {
+        if (args == "off") {
+            owner->useBook = false;
+            return;
+        }
+        const std::string path = GlobalGameOptions::getHandle()->bookDirectory + args;
+        if (owner->book.setBookFile(path)) {
+            tout << "Using opening book " << path << "." << std::endl;
+            owner->useBook = true;
+        } else {
+            tout << "Error" << std::endl;
+            tout << "Could not load opening book " << path << std::endl;
+            owner->useBook = false;
+        }
+    }
+};
+
+// ---- createbook ----
+class Controller::CmdCreateBook : public Controller::Command {
+public:
+    CmdCreateBook() { names.push_back("createbook"); }
+    const char* describtion() override { return "Create opening book from pgn file. [HELP]"; }
+    const char* details() override {
+        return "- createbook <pgnfile> <bookfile> <depth>\n"
+               "- with pgnfile : filename of a valid PGN file, for example openings.pgn\n"
+               "-      bookfile: filename for the resulting dral-book, for example openings.bin\n"
+               "-      depths  : truncate booklines to <depths> moves.\n";
+    }
+    void execute(std::string& args) override {
+        GlobalGameOptions* opt = GlobalGameOptions::getHandle();
+        std::size_t sep = args.find_first_of(" \t");
+        if (sep == std::string::npos) throw BadCmdException("Not enough parameters.", 2);
+        const std::string pgnPath = opt->pgnDirectory + args.substr(0, sep);
+        std::string rest = trim(args.substr(sep));
+        sep = rest.find_first_of(" \t");
+        if (sep == std::string::npos) throw BadCmdException("Not enough parameters.", 2);
+        const std::string bookPath = opt->bookDirectory + rest.substr(0, sep);
+        const long long depth = readLong(rest.substr(sep));
+        if (depth <= 0) throw BadCmdException("depth not in range.", 2);
+
+        std::vector<BookRecord> records;
+        PGNParser* pgn = PGNParser::getHandle();
+        Board* b = owner->board;
+        int games = 0, positions = 0;
+        try {
+            pgn->create();
+            readGames(pgn, [&] { pgn->openPGNFile(pgnPath.c_str()); });
+            for (;;) {
+                ++games;
+                collectGame(pgn, games, depth, records, positions);
+                if (pgn->end_of_pgn_db()) break;
+                readGames(pgn, [&] { pgn->nextGame(); });
+            }
+        } catch (const ParseErrorException& e) {
+            b->gen(0, true);
+            throw BadCmdException(e.what(), 6);
+        }
+        owner->pgnOpen = true;
+        b->gen(0, true);
+
+        if (createBook(bookPath, records)) {
+            tout << "Creating opening book " << bookPath << " succesful." << std::endl;
+            tout << "NUMBER OF GAMES       : " << games << std::endl;
+            tout << "NUMBER OF POSITIONS   : " << positions << std::endl;
+            tout << std::endl;
+        } else {
+            tout << "ERROR: Could not create bookfile.";
+        }
+    }
+
+private:
+    // A failed reading leaves the Board after the moves it made.
+    template <typename F> void readGames(PGNParser* pgn, F read) {
+        try {
+            read();
+        } catch (const ParseErrorException&) {
+            owner->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
+            throw;
+        }
+    }
+
+    // Replays the first depth half-moves of the game just read and records the
+    // positions the winner (either side in a draw) reached.
+    void collectGame(PGNParser* pgn, int games, long long depth, std::vector<BookRecord>& records, int& positions) {
+        Board* b = owner->board;
+        const std::map<std::string, std::string> tags = pgn->getTagList();
+        if (!setUpGameStart(b, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
+        tout << "GAME : " << games << "   ";
+        auto tag = tags.find("White");
+        if (tag != tags.end()) tout << tag->second;
+        tag = tags.find("Black");
+        if (tag != tags.end()) tout << " " << tag->second;
+        tag = tags.find("Result");
+        if (tag != tags.end()) tout << " " << tag->second;
+        tout << std::endl;
+
+        b->gen(0, true);
+        owner->pgnMoveIndex = 0;
+        const std::vector<Move>& moves = pgn->getMoveList();
+        const int result = pgn->getGameResult();
+        for (std::size_t i = 0; i < moves.size() && static_cast<long long>(i) < depth; ++i) {
+            tout << " " << moves[i].toString();
+            if (b->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
+            b->makemove(moves[i]);
+            if (b->kingAttacked(XSIDE(b->sideToMove()))) {
+                b->takebackmove();
+                tout << "FEHLER in controller" << std::endl;
+                throw ParseErrorException("Illegal move in game: the mover is left in check.", 2);
+            }
+            ++owner->pgnMoveIndex;
+            const int toMove = b->sideToMove();
+            const bool record = result == 2 || (result == 0 && toMove == 1) || (result == 1 && toMove == 2);
+            if (record) {
+                ++positions;
+                records.emplace_back(b->get_z1_hash(), b->get_z2_hash(), toMove);
+                tout << "[+]";
+            }
+        }
+        tout << std::endl;
+    }
+};
+
+void registerBookCommands(Controller* controller) {
+    Controller::Command* cmds[] = {new Controller::CmdCreateBook(), new Controller::CmdLoadBook()};
+    for (Controller::Command* c : cmds) {
+        c->owner = controller;
+        controller->registerCommand(c);
+    }
+}

@@ -1,0 +1,176 @@
+// The PGN commands: PGN, PGNnext, PGNscan and the game stepper pgn.
+#include <iostream>
+
+#include "board/board.h"
+#include "shell/console.h"
+#include "shell/controller.h"
+#include "shell/options.h"
+#include "shell/pgnparse.h"
+
+namespace {
+
+// Runs a reading step; afterwards the game index counts the moves the reading
+// left on the Board, so the stepper never walks moves of another position.
+template <typename F> void readGames(Controller* c, F read) {
+    PGNParser* pgn = PGNParser::getHandle();
+    try {
+        read(pgn);
+    } catch (const ParseErrorException& e) {
+        c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
+        c->board->gen(0, true);
+        throw BadCmdException(e.what(), 6);
+    }
+    c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
+}
+
+std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
+
+void requireOpen(Controller* c) {
+    if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", 6);
+}
+
+// m as a legal move of the Board's position (ply-0 list current), else the empty move.
+Move legalInPosition(Board* b, const Move& m) {
+    MoveStack& list = b->moveStacks[0];
+    for (int i = 0; i < list.count; ++i) {
+        if (list.moves[i].word != m.word) continue;
+        b->makemove(m);
+        const bool ok = b->positionLegal();
+        b->takebackmove();
+        return ok ? m : Move(0);
+    }
+    return Move(0);
+}
+
+}  // namespace
+
+// ---- PGN ----
+class Controller::CmdOpenPGNDatabase : public Controller::Command {
+public:
+    CmdOpenPGNDatabase() { names.push_back("PGN"); }
+    const char* describtion() override { return "PGN <filename> - opens a PGN database file."; }
+    void execute(std::string& args) override {
+        const std::string path = pgnPath(args);
+        readGames(owner, [&](PGNParser* pgn) {
+            pgn->create("error.log");
+            pgn->openPGNFile(path.c_str());
+        });
+        owner->pgnOpen = true;
+    }
+};
+
+// ---- PGNnext ----
+class Controller::CmdNextGameFromPGNDB : public Controller::Command {
+public:
+    CmdNextGameFromPGNDB() { names.push_back("PGNnext"); }
+    const char* describtion() override { return "Gets the next game from an opened PGN database file."; }
+    void execute(std::string&) override {
+        requireOpen(owner);
+        readGames(owner, [](PGNParser* pgn) { pgn->nextGame(); });
+    }
+};
+
+// ---- PGNscan ----
+class Controller::CmdScanPGNDatabase : public Controller::Command {
+public:
+    CmdScanPGNDatabase() { names.push_back("PGNscan"); }
+    const char* describtion() override { return "Scan syntax of complete database."; }
+    void execute(std::string& args) override {
+        const std::string path = pgnPath(args);
+        int count = 0;
+        readGames(owner, [&](PGNParser* pgn) {
+            pgn->create("error.log");
+            pgn->openPGNFile(path.c_str());
+            count = 1;
+            while (!pgn->end_of_pgn_db()) {
+                ++count;
+                pgn->nextGame();
+            }
+        });
+        owner->pgnOpen = true;
+        tout << "======================================" << std::endl;
+        tout << "TOTAL GAMES READ: " << count << std::endl;
+    }
+};
+
+// ---- pgn ----
+class Controller::CmdPGNMove : public Controller::Command {
+public:
+    CmdPGNMove() { names.push_back("pgn"); }
+    const char* describtion() override { return "pgn + | - | [n]ew | #"; }
+    void execute(std::string& args) override {
+        requireOpen(owner);
+        if (args.empty()) return;
+        Controller* c = owner;
+        Board* b = c->board;
+        PGNParser* pgn = PGNParser::getHandle();
+        const std::vector<Move>& moves = pgn->getMoveList();
+        const int n = static_cast<int>(moves.size());
+        switch (args[0]) {
+            case '+': {
+                b->gen(0, true);
+                if (c->pgnMoveIndex >= 0 && c->pgnMoveIndex < n && !b->gameFull()) {
+                    const Move m = legalInPosition(b, moves[c->pgnMoveIndex]);
+                    if (!m.isEmpty()) {
+                        b->makemove(m);
+                        ++c->pgnMoveIndex;
+                    }
+                }
+                b->gen(0, true);
+                c->updateStatus();
+                break;
+            }
+            case '-': {
+                const int i = c->pgnMoveIndex;
+                const int ply = b->getTotalHPly();
+                // Only the game's own previous move is taken back.
+                if (i > 0 && i <= n && ply > b->historyBase &&
+                    b->history.entries[ply - 1].move.word == moves[i - 1].word) {
+                    b->takebackmove();
+                    --c->pgnMoveIndex;
+                    b->gen(0, true);
+                    c->updateStatus();
+                }
+                break;
+            }
+            case 'n': {
+                c->status = WAIT_MV;
+                setUpGameStart(b, pgn->getTagList());
+                b->gen(0, true);
+                c->updateStatus();
+                c->pgnMoveIndex = 0;
+                break;
+            }
+            case '#': {
+                setUpGameStart(b, pgn->getTagList());
+                b->gen(0, true);
+                c->status = WAIT_MV | WTM;
+                int played = 0;
+                for (const Move& mv : moves) {
+                    tout << b->getTotalHPly() << ", " << b->getFifty() << ": " << mv << "  ";
+                    c->updateStatus();
+                    c->dumpGameStatus();
+                    tout << std::endl;
+                    const Move m = b->gameFull() ? Move(0) : legalInPosition(b, mv);
+                    if (m.isEmpty()) break;
+                    b->makemove(m);
+                    b->gen(0, true);
+                    ++played;
+                }
+                tout << std::endl;
+                c->pgnMoveIndex = played;
+                break;
+            }
+            default: break;
+        }
+    }
+};
+
+void registerPgnCommands(Controller* controller) {
+    Controller::Command* cmds[] = {new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
+                                   new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()};
+    for (Controller::Command* c : cmds) {
+        c->owner = controller;
+        controller->registerCommand(c);
+    }
+}

@@ -1,0 +1,436 @@
+#include "shell/pgnparse.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "board/board.h"
+#include "shell/book.h"
+
+std::map<std::string, std::string> resultMap;
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+// "C" character classes on byte values: nothing above 127 is a letter, digit or blank.
+bool isDigitC(int c) { return c >= '0' && c <= '9'; }
+bool isAlphaC(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnumC(int c) { return isDigitC(c) || isAlphaC(c); }
+bool isSpaceC(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isContChar(int c) { return isAlnumC(c) || (c != 0 && std::strchr("+_#=:-", c) != nullptr); }
+
+// A move number of any length, saturated instead of overflowing.
+long long readMoveNumber(const std::string& digits) {
+    long long n = 0;
+    for (char c : digits) {
+        if (!isDigitC(static_cast<unsigned char>(c))) break;
+        if (n < 1000000000LL) n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+bool setUpGameStart(Board* board, const std::map<std::string, std::string>& tags) {
+    auto fen = tags.find("FEN");
+    if (fen == tags.end()) {
+        board->initialize();
+        return true;
+    }
+    std::string text = fen->second;
+    return board->setupFEN(text);
+}
+
+bool IS_CONT_CHAR(char c) { return isContChar(static_cast<unsigned char>(c)); }
+
+PGNParser* PGNParser::getHandle() {
+    static PGNParser parser;
+    return &parser;
+}
+
+PGNParser::PGNParser()
+    : line(1),
+      input(nullptr),
+      resultMapFilled(false),
+      gameResult(0),
+      board(Board::getHandle()),
+      created(false),
+      fileOpen(false),
+      verbose(false),
+      bufPos(0),
+      bufLen(0),
+      inputEnded(true),
+      pushed(-2) {}
+
+PGNParser::~PGNParser() {
+    closeInput();
+    if (verbose) errorLog.close();
+}
+
+void PGNParser::closeInput() {
+    if (input) std::fclose(input);
+    input = nullptr;
+    bufPos = bufLen = 0;
+    inputEnded = true;
+    pushed = -2;
+}
+
+bool PGNParser::create(const char* logName) {
+    initResultMap();
+    verbose = logName != nullptr;
+    if (logName) {
+        if (errorLog.is_open()) errorLog.close();
+        errorLog.clear();
+        if (isWritableAsFile(logName)) errorLog.open(logName, std::ios::out | std::ios::trunc);
+        if (!errorLog.is_open()) {
+            // Reading goes on; only the protocol is lost.
+            verbose = false;
+            created = true;
+            return false;
+        }
+    }
+    created = true;
+    return true;
+}
+
+void PGNParser::initResultMap() {
+    if (resultMapFilled) return;
+    resultMap["1-0"] = "W";
+    resultMap["0-1"] = "B";
+    resultMap["1/2-1/2"] = "R";
+    resultMapFilled = true;
+}
+
+void PGNParser::assure_created() {
+    if (!created) {
+        std::cout << "ERROR IN PGNPARSE: use create first." << std::endl;
+        std::exit(1);
+    }
+}
+
+void PGNParser::openPGNFile(const char* name) {
+    assure_created();
+    closeInput();
+    current.kind = TK_EOF;  // nothing of the previous file is left to read
+    // Read only; a directory, device or FIFO is no game file.
+    if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", 3);
+    buffer.resize(kBufferSize);
+    inputEnded = false;
+    fileOpen = true;
+    line = 1;
+    getToken();
+    readGame();
+}
+
+void PGNParser::openText(const std::string& text) {
+    closeInput();
+    buffer.assign(text.begin(), text.end());
+    bufLen = buffer.size();
+    fileOpen = true;
+    line = 1;
+    getToken();
+}
+
+void PGNParser::nextGame() {
+    assure_created();
+    if (!fileOpen) throw ParseErrorException("No PGN file open.", 3);
+    if (end_of_pgn_db()) throw ParseErrorException("No more games in database.", 3);
+    readGame();
+}
+
+bool PGNParser::end_of_pgn_db() {
+    assure_created();
+    return current.kind == TK_EOF;
+}
+
+// ---- tokenizer ----
+
+bool PGNParser::fillBuffer() {
+    if (inputEnded || !input) return false;
+    bufLen = std::fread(buffer.data(), 1, buffer.size(), input);
+    bufPos = 0;
+    if (bufLen == 0) {
+        inputEnded = true;  // end of file or a read error alike
+        return false;
+    }
+    return true;
+}
+
+int PGNParser::readChar() {
+    if (pushed != -2) {
+        int c = pushed;
+        pushed = -2;
+        return c;
+    }
+    for (;;) {
+        if (bufPos >= bufLen && !fillBuffer()) return -1;
+        const int c = static_cast<unsigned char>(buffer[bufPos++]);
+        if (c != '\r') return c;  // CRLF files read like LF files
+    }
+}
+
+std::string PGNParser::tokenKindName() const {
+    static const char* const names[] = {"STRING", "INTEGER", ".", "*",      "[",      "]",
+                                        "(",      ")",       "<", ">",      "NAG",    "SYMBOL",
+                                        "GAME_TERMINATION"};
+    if (current.kind >= 0 && current.kind <= TK_GAME_TERMINATION) return names[current.kind];
+    return "???";
+}
+
+void PGNParser::getToken() {
+    std::string work;
+    bool inBrace = false, inLine = false, inString = false;
+    for (;;) {
+        int c = readChar();
+        if (c < 0) {
+            current.kind = TK_EOF;
+            return;
+        }
+        if (c == '\n') ++line;
+        if (inBrace) {
+            if (c == '}') inBrace = false;
+            continue;
+        }
+        if (inLine) {
+            if (c == '\n') inLine = false;
+            continue;
+        }
+        if (inString) {
+            if (c == '"') {
+                current.kind = TK_STRING;
+                current.text = work;
+                return;
+            }
+            work += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true; work.clear(); continue;
+            case '(': current.kind = TK_OPEN_PAREN; return;
+            case ')': current.kind = TK_CLOSE_PAREN; return;
+            case '*': current.kind = TK_ASTERISK; return;
+            case '.': current.kind = TK_PERIOD; return;
+            case '<': current.kind = TK_LESS; return;
+            case '>': current.kind = TK_GREATER; return;
+            case '[': current.kind = TK_OPEN_BRACKET; return;
+            case ']': current.kind = TK_CLOSE_BRACKET; return;
+            case ';': inLine = true; continue;
+            case '{': inBrace = true; continue;
+            default: break;
+        }
+        if (isSpaceC(c)) continue;
+        if (isDigitC(c)) {
+            work = static_cast<char>(c);
+            int d = readChar();
+            while (isDigitC(d)) {
+                work += static_cast<char>(d);
+                d = readChar();
+            }
+            // A token that ends at the end of the file is kept (the next call sees the end).
+            if (!isContChar(d) && d != '/') {
+                if (d >= 0) putBack(d);
+                current.kind = TK_INTEGER;
+                current.text = work;
+                return;
+            }
+            while (isContChar(d) || d == '/') {
+                work += static_cast<char>(d);
+                d = readChar();
+            }
+            if (d >= 0) putBack(d);
+            auto it = resultMap.find(work);
+            if (it != resultMap.end()) {
+                current.kind = TK_GAME_TERMINATION;
+                current.text = it->second;
+            } else {
+                current.kind = TK_SYMBOL;
+                current.text = work;
+            }
+            return;
+        }
+        if (isAlphaC(c)) {
+            work = static_cast<char>(c);
+            int d = readChar();
+            while (isContChar(d)) {
+                work += static_cast<char>(d);
+                d = readChar();
+            }
+            if (d >= 0) putBack(d);
+            current.kind = TK_SYMBOL;
+            current.text = work;
+            return;
+        }
+        if (c == '$') {
+            int d = readChar();
+            if (d < 0) {
+                current.kind = TK_EOF;
+                return;
+            }
+            if (!isAlnumC(d)) {
+                current.kind = TK_BAD;
+                return;
+            }
+            work = "$";
+            while (isAlnumC(d)) {
+                work += static_cast<char>(d);
+                d = readChar();
+            }
+            if (d >= 0) putBack(d);
+            current.kind = TK_NAG;
+            current.text = work;
+            return;
+        }
+        current.kind = TK_BAD;
+        return;
+    }
+}
+
+// ---- grammar ----
+
+void PGNParser::match(int kind) {
+    if (current.kind == kind) {
+        getToken();
+        return;
+    }
+    if (verbose) {
+        errorLog << "PARSE-FEHLER" << '\n';
+        errorLog << "tokid     = " << kind << '\n';
+        errorLog << "lineno    = " << line << '\n';
+        errorLog << "lookahead = " << tokenKindName() << '\n';
+    }
+    throw ParseErrorException("No match.", 1);
+}
+
+void PGNParser::readGame() {
+    tags.clear();
+    moves.clear();
+    // The log is written in one go per game, also when the game fails.
+    try {
+        while (current.kind == TK_OPEN_BRACKET) parseTagPair();
+        if (verbose) dumpTagList();
+        parseGameBody();
+    } catch (const ParseErrorException&) {
+        if (verbose) errorLog.flush();
+        throw;
+    }
+    if (verbose) errorLog.flush();
+}
+
+void PGNParser::parseTagPair() {
+    try {
+        match(TK_OPEN_BRACKET);
+        std::string name = current.text;
+        match(TK_SYMBOL);
+        std::string value = current.text;
+        match(TK_STRING);
+        match(TK_CLOSE_BRACKET);
+        tags[name] = value;
+    } catch (const ParseErrorException&) {
+        if (verbose) {
+            errorLog << "-> WARNING: Couldn" << '\xB4' << "t read tagpair in line " << line << '\n';
+            errorLog << "-> SKIPPING" << '\n';
+        }
+        getToken();
+        while (current.kind != TK_CLOSE_BRACKET) {
+            if (current.kind == TK_EOF) throw;
+            getToken();
+        }
+        match(TK_CLOSE_BRACKET);
+    }
+}
+
+void PGNParser::dumpTagList() {
+    const char* dashes = "------------------------------------";
+    errorLog << dashes << '\n';
+    errorLog << "             taglist" << '\n';
+    errorLog << dashes << '\n';
+    errorLog << '\n';
+    for (const auto& t : tags) errorLog << "[" << t.first << " ---> " << t.second << "]" << '\n';
+}
+
+void PGNParser::parseGameBody() {
+    // Moves played on a position other than the game's would be nonsense.
+    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
+    board->gen(0, true);
+    parseMoveText();
+
+    std::string resultText;
+    if (current.kind == TK_ASTERISK) {
+        gameResult = 3;
+        resultText = "*";
+    } else {
+        resultText = current.text;
+        if (resultText == "W")
+            gameResult = 0;
+        else if (resultText == "B")
+            gameResult = 1;
+        else if (resultText == "R")
+            gameResult = 2;
+    }
+    if (verbose) errorLog << "====> RESULT " << resultText << '\n';
+    match(current.kind == TK_ASTERISK ? TK_ASTERISK : TK_GAME_TERMINATION);
+}
+
+void PGNParser::parseMoveText() {
+    for (;;) {
+        if (current.kind == TK_INTEGER)
+            parseMoveNumber();
+        else if (current.kind != TK_SYMBOL)
+            return;
+        parseSanMove();
+        while (current.kind == TK_NAG) match(TK_NAG);
+        if (current.kind == TK_OPEN_PAREN) parseRAVs(1);
+    }
+}
+
+void PGNParser::parseMoveNumber() {
+    const long long n = readMoveNumber(current.text);
+    if (n != board->nMoves() / 2 + 1 && verbose) errorLog << "-> Wrong move number indication." << '\n';
+    match(TK_INTEGER);
+    while (current.kind == TK_PERIOD) match(TK_PERIOD);
+}
+
+void PGNParser::parseSanMove() {
+    int code = 0;
+    const Move m = sanToMove(current.text, code, board);
+    if (verbose)
+        errorLog << "MOVE NO#: " << board->nMoves() << "     " << m.toString() << "               [lineno=" << line
+                 << "]" << '\n';
+    switch (code) {
+        case 0: break;
+        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", 2);
+        case 2: throw ParseErrorException("SAN-Move not possible.", 2);
+        case 3: throw ParseErrorException("Move is ambiguous.", 2);
+        default: throw ParseErrorException("SAN-Move error.", 2);
+    }
+    // The game history has room for this many plies from the start position.
+    if (board->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
+    board->makemove(m);
+    moves.push_back(m);
+    board->gen(0, true);
+    match(TK_SYMBOL);
+}
+
+void PGNParser::parseRAVs(int level) {
+    if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", 1);
+    do {
+        match(TK_OPEN_PAREN);
+        skipRAV(level);
+        match(TK_CLOSE_PAREN);
+    } while (current.kind == TK_OPEN_PAREN);
+}
+
+void PGNParser::skipRAV(int level) {
+    for (;;) {
+        if (current.kind == TK_OPEN_PAREN)
+            parseRAVs(level + 1);
+        else if (current.kind == TK_EOF)
+            throw ParseErrorException("Unexpected end of file in RAV.", 1);
+        else if (current.kind == TK_CLOSE_PAREN)
+            return;
+        else
+            getToken();
+    }
+}

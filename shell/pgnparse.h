@@ -1,0 +1,130 @@
+// The PGN reader: a tokenizer of its own and a recursive-descent grammar that
+// plays every game it reads on the global Board.
+#pragma once
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+
+class Board;
+
+// Token kinds.
+enum {
+    TK_STRING = 0,
+    TK_INTEGER = 1,
+    TK_PERIOD = 2,
+    TK_ASTERISK = 3,
+    TK_OPEN_BRACKET = 4,
+    TK_CLOSE_BRACKET = 5,
+    TK_OPEN_PAREN = 6,
+    TK_CLOSE_PAREN = 7,
+    TK_LESS = 8,
+    TK_GREATER = 9,
+    TK_NAG = 10,
+    TK_SYMBOL = 11,
+    TK_GAME_TERMINATION = 12,
+    TK_EOF = 13,
+    TK_BAD = 14
+};
+
+struct Token {
+    Token() : kind(TK_EOF) {}
+    std::string text;
+    int kind;
+};
+
+// Codes: 1 grammar, 2 SAN (a move that cannot be read or played), 3 file.
+class ParseErrorException {
+public:
+    ParseErrorException(const char* msg, int c) : message(msg), code(c) {}
+    const char* what() const { return message; }
+
+    const char* message;  // always a literal of the program
+    int code;
+};
+
+// May the character continue a symbol?
+bool IS_CONT_CHAR(char c);
+
+// Variations nest at most this deep; deeper ones are a parse error.
+constexpr int MAX_RAV_DEPTH = 64;
+
+class PGNParser {
+public:
+    static PGNParser* getHandle();
+
+    // Sets the reader up; with a log name the error log is written (verbose).
+    // A log that cannot be created leaves the reader working with its log off.
+    bool create(const char* logName = nullptr);
+    void initResultMap();
+    // Opens the file (read only) and reads its first game onto the Board.
+    void openPGNFile(const char* name);
+    void nextGame();
+    bool end_of_pgn_db();
+    std::map<std::string, std::string>& getTagList() { return tags; }
+    std::vector<Move>& getMoveList() { return moves; }
+    int getGameResult() const { return gameResult; }
+    bool isVerbose() const { return verbose; }
+
+    // ---- tokenizer ----
+    void getToken();
+    std::string tokenKindName() const;
+    const Token& currentToken() const { return current; }
+    int lineNumber() const { return line; }
+    // Tokenizes a text instead of a file, from its first token on (tokenizer tests).
+    void openText(const std::string& text);
+
+    ~PGNParser();
+
+private:
+    PGNParser();
+    PGNParser(const PGNParser&) = delete;
+    PGNParser& operator=(const PGNParser&) = delete;
+
+    void assure_created();
+    void match(int kind);
+    void readGame();
+    void parseTagPair();
+    void parseGameBody();
+    void parseMoveText();
+    void parseMoveNumber();
+    void parseSanMove();
+    void parseRAVs(int level);
+    void skipRAV(int level);
+    void dumpTagList();
+    void closeInput();
+
+    // Buffered bytes of the input, carriage returns dropped; -1 at the end.
+    int readChar();
+    void putBack(int c) { pushed = c; }
+    bool fillBuffer();
+
+    Token current;
+    int line;
+    std::FILE* input;
+    bool resultMapFilled;
+    std::map<std::string, std::string> tags;
+    std::vector<Move> moves;
+    int gameResult;
+    Board* board;
+    bool created;
+    bool fileOpen;
+    std::ofstream errorLog;
+    bool verbose;
+
+    std::vector<char> buffer;
+    std::size_t bufPos;
+    std::size_t bufLen;
+    bool inputEnded;
+    int pushed;  // the put-back character, or -2 for none
+};
+
+// Sets up a game's start position: its "FEN" tag, else the initial position.
+// False when the FEN tag is not a position.
+bool setUpGameStart(Board* board, const std::map<std::string, std::string>& tags);
+
+// The process-wide result-marker map: "1-0" -> "W", "0-1" -> "B", "1/2-1/2" -> "R".
+extern std::map<std::string, std::string> resultMap;

@@ -1,0 +1,23 @@
+// The test tools: the EPD suite runner and the move-ordering test.
+#pragma once
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+
+class Board;
+
+// Sets the Board up from the four position fields of an EPD line (half-move clock 0,
+// move number 1) and collects its "id" and its "am" (kind 1) or "bm" (kind 2) moves;
+// kind 0 when it has neither. False when the position, an operation or a listed move
+// cannot be read.
+bool parseEPDLine(std::string line, std::string& id, int& kind, std::vector<Move>& moves, Board* b);
+
+// Opens a regular file for reading: a directory, a FIFO or a missing file gives false.
+bool openRegularFile(const std::string& path, std::ifstream& in);
+
+// Reads one line, line feed consumed and a trailing CR stripped. Of a line longer
+// than maxLen the first maxLen characters are kept, the rest is skipped and tooLong
+// is set. False at the end of the file when nothing was read.
+bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong);

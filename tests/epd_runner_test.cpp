@@ -1,0 +1,353 @@
+// The EPD suite runner "runepd": the line parser in process, the command through
+// the real binary with the small suites of tests/data/epd.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "board/board.h"
+#include "shell/controller.h"
+#include "shell/tools.h"
+#include "support/capture.h"
+#include "support/dral_run.h"
+
+using dral_test::after;
+using dral_test::countOf;
+using dral_test::fileExists;
+using dral_test::readFile;
+using dral_test::RunResult;
+using dral_test::writeFile;
+
+namespace {
+
+const std::string EPD_DATA = std::string(DRAL_TEST_DATA) + "/epd/";
+const std::string MATE1 = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
+
+// A scratch directory holding the named fixtures.
+std::string suiteDir(const std::string& name, const std::vector<std::string>& fixtures) {
+    const std::string dir = dral_test::makeScratchDir("epd-" + name);
+    for (const std::string& f : fixtures) writeFile(dir + "/" + f, readFile(EPD_DATA + f));
+    return dir;
+}
+
+RunResult run(const std::string& dir, const std::string& script) {
+    RunResult r = dral_test::runDral(dir, script + "quit\n");
+    EXPECT_FALSE(r.timedOut);
+    return r;
+}
+
+// The names of the per-run solve-time files of a suite in dir: base name and 14 digits.
+std::vector<std::string> runFiles(const std::string& dir, const std::string& base) {
+    std::vector<std::string> found;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return found;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string f = e->d_name;
+        if (f.size() == base.size() + 14 && f.compare(0, base.size(), base) == 0 &&
+            f.find_first_not_of("0123456789", base.size()) == std::string::npos)
+            found.push_back(f);
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Board and Controller in process, in a scratch directory with the endgame table.
+Controller* controller() {
+    static Controller* c = [] {
+        const std::string dir = dral_test::makeScratchDir("epd-inprocess");
+        if (::chdir(dir.c_str()) != 0) std::abort();
+        return Controller::getHandle();
+    }();
+    return c;
+}
+
+std::string coords(const std::vector<Move>& moves) {
+    std::ostringstream os;
+    for (const Move& m : moves) os << m << " ";
+    return os.str();
+}
+
+}  // namespace
+
+TEST(EpdParse, OperationsKindsAndMoves) {
+    Board* b = controller()->board;
+    struct Case {
+        std::string line;
+        bool ok;
+        int kind;
+        const char* id;
+        const char* moves;
+    };
+    const Case cases[] = {
+        {MATE1 + " bm Ra8#; id \"m1\";", true, 2, "\"m1\"", "a1a8 "},
+        {MATE1 + " am Ra8 Rb1; id \"two\"; c0 \"x\";", true, 1, "\"two\"", "a1a8 a1b1 "},
+        // Other opcodes are skipped, the id may come first, an operand may be empty.
+        {MATE1 + " id \"first\"; dm 1; bm Ra8#;", true, 2, "\"first\"", "a1a8 "},
+        {MATE1 + " bm ; id \"none\";", true, 2, "\"none\"", ""},
+        // An opcode runs to the blank: "am;" is no "am".
+        {MATE1 + " am; id \"x\";", true, 0, "\"x\"", ""},
+        {MATE1 + " c0 \"no moves at all\";", true, 0, "", ""},
+        {MATE1 + " ", true, 0, "", ""},
+        {MATE1, false, 0, "", ""},
+        // The fifth field swallows the first operation.
+        {MATE1 + " 0 1 bm Ra8#; id \"clock\";", true, 0, "\"clock\"", ""},
+        {MATE1 + " bm Ra8#; am Rb1;", false, 0, "", ""},
+        {MATE1 + " bm Ra8#; bm Rb1;", false, 0, "", ""},
+        {MATE1 + " bm Rb8;", false, 0, "", ""},
+        {MATE1 + " bm Ra8#  Rb1;", false, 0, "", ""},  // an empty move between two blanks
+        {MATE1 + " bm Zz9;", false, 0, "", ""},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w -", false, 0, "", ""},
+        {"this is no EPD line", false, 0, "", ""},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5 Nf6; id \"ep\";", true, 2, "\"ep\"",
+         "e7e5 g8f6 "},
+    };
+    for (const Case& c : cases) {
+        std::string id = "old";
+        int kind = -1;
+        std::vector<Move> moves;
+        dral_test::CaptureOut quiet;
+        const bool ok = parseEPDLine(c.line, id, kind, moves, b);
+        EXPECT_EQ(ok, c.ok) << c.line;
+        if (!ok || !c.ok) continue;
+        EXPECT_EQ(kind, c.kind) << c.line;
+        EXPECT_EQ(id, c.id) << c.line;
+        EXPECT_EQ(coords(moves), c.moves) << c.line;
+    }
+}
+
+TEST(EpdParse, AlwaysClockZeroAndMoveOne) {
+    Board* b = controller()->board;
+    std::string id;
+    int kind = 0;
+    std::vector<Move> moves;
+    dral_test::CaptureOut quiet;
+    ASSERT_TRUE(parseEPDLine(MATE1 + " bm Ra8#;", id, kind, moves, b));
+    EXPECT_EQ(b->fifty, 0);
+    EXPECT_EQ(b->plyCount, 0);
+    EXPECT_EQ(b->sideToMove(), 2);
+}
+
+TEST(EpdRunner, RefusedArgumentsLeaveClockAndFilesAlone) {
+    Controller* c = controller();
+    writeFile("m1.epd", MATE1 + " bm Ra8#; id \"m1\";\n");
+    ::mkdir("adir.epd", 0755);
+    ::unlink("fifo.epd");
+    ASSERT_EQ(::mkfifo("fifo.epd", 0644), 0);
+    ::unlink("loser.epd");
+    c->timeMode = 1;
+    c->baseTime = 300000;
+    const std::pair<const char*, const char*> cases[] = {
+        {"m1.epd", "Illegal value for time."},
+        {"m1.epd 0", "Illegal value for time."},
+        {"+ m1.epd -5", "Illegal value for time."},
+        {"m1.epd x", "Illegal value for time."},
+        {"", "Illegal value for time."},
+        {"+", "Illegal value for time."},
+        {"missing.epd 1", "Couldn't open file."},
+        {"+ adir.epd 1", "Couldn't open file."},
+        {"fifo.epd 1", "Couldn't open file."},
+    };
+    for (const auto& cs : cases) {
+        try {
+            c->processCommand(std::string("runepd ") + cs.first);
+            ADD_FAILURE() << cs.first << " was accepted";
+        } catch (const BadCmdException& e) {
+            EXPECT_EQ(e.message, cs.second) << cs.first;
+            EXPECT_EQ(e.code, std::string(cs.second) == "Couldn't open file." ? 3 : 2) << cs.first;
+        }
+    }
+    EXPECT_EQ(c->timeMode, 1);
+    EXPECT_EQ(c->baseTime, 300000);
+    EXPECT_FALSE(fileExists("loser.epd"));
+    EXPECT_FALSE(fileExists("results.unl"));
+
+    // Accepted: a fixed time per move from now on; a huge time is clamped, not wrapped.
+    {
+        dral_test::CaptureOut quiet;
+        c->processCommand("runepd m1.epd 99999999999999999999");
+    }
+    EXPECT_EQ(c->timeMode, 0);
+    EXPECT_EQ(c->baseTime, 2147483 * 1000);
+    {
+        dral_test::CaptureOut quiet;
+        c->processCommand("runepd m1.epd 3");
+    }
+    EXPECT_EQ(c->baseTime, 3000);
+    // The game goes on from the suite's last position.
+    EXPECT_EQ(c->getStatus() & (WAIT_MV | WTM), WAIT_MV | WTM);
+    ::unlink("fifo.epd");
+}
+
+TEST(EpdRunner, MateInOneWithResultFiles) {
+    const std::string dir = suiteDir("m1", {"m1.epd"});
+    RunResult r = run(dir, "runepd + m1.epd 1\n");
+    EXPECT_NE(r.out.find("\n    ***** POSITION: \"m1\" *****\n\nEPD: " + MATE1 + " bm Ra8#; id \"m1\";\n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nTEST SUITE NO.1   ID = \"m1\"\n\nTYPE        = best move\n"
+                         "MOVELIST    = a1a8 \nENGINE MOVE = a1a8\nSTATUS      = SUCCESS :)\n" +
+                         std::string(69, '-') + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n\nSTATISTIC FOR m1.epd\n\nSCORE                        = 1/1\n"
+                         "AVER. DEPTH IN UNSOLVED POS. = -\nTIME                         = 0."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nLoser-positions written to 'loser.epd'.\nResult appended to 'results.unl'.\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(dir + "/loser.epd"), "");
+
+    const std::vector<std::string> files = runFiles(dir, "m1.epd");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string times = readFile(dir + "/" + files[0]);
+    EXPECT_TRUE(std::regex_match(times, std::regex("[0-9]+\n"))) << times;
+
+    const std::string results = readFile(dir + "/results.unl");
+    EXPECT_EQ(results.rfind("m1.epd||dral|0.19 JA|16||", 0), 0u) << results;
+    const std::regex line("m1\\.epd\\|\\|dral\\|0\\.19 JA\\|16\\|\\|[0-3][0-9]/[01][0-9]/20[0-9]{2}\\|1\\|1\\|1\\|\\|"
+                          "[0-9]+\\.[0-9]{2}\\|[0-9]+\\.[0-9]{2}\\|1\\|[0-9]+\\.[0-9]{2}\\|" +
+                          files[0] + "\n");
+    EXPECT_TRUE(std::regex_match(results, line)) << results;
+
+    // A second run appends; without "+" nothing of the two is touched.
+    r = run(dir, "runepd + m1.epd 1\nrunepd m1.epd 1\n");
+    EXPECT_EQ(countOf(readFile(dir + "/results.unl"), "\n"), 2);
+    EXPECT_EQ(countOf(r.out, "Result appended to 'results.unl'."), 1);
+    EXPECT_LE(runFiles(dir, "m1.epd").size(), 2u);
+}
+
+TEST(EpdRunner, WithoutPlusNoResultFiles) {
+    const std::string dir = suiteDir("noplus", {"m1.epd"});
+    writeFile(dir + "/results.unl", "kept\n");
+    const RunResult r = run(dir, "runepd m1.epd 1\n");
+    EXPECT_NE(r.out.find("STATUS      = SUCCESS :)"), std::string::npos);
+    EXPECT_EQ(countOf(r.out, "Result appended"), 0);
+    EXPECT_EQ(readFile(dir + "/results.unl"), "kept\n");
+    EXPECT_TRUE(runFiles(dir, "m1.epd").empty());
+}
+
+TEST(EpdRunner, AvoidMovePlayedIsALoser) {
+    const std::string dir = suiteDir("am", {"am.epd"});
+    writeFile(dir + "/loser.epd", "from an earlier run\n");
+    const RunResult r = run(dir, "runepd am.epd 1\n");
+    EXPECT_NE(r.out.find("TYPE        = avoid move\nMOVELIST    = a1a8 \nENGINE MOVE = a1a8\n"
+                         "STATUS      = NO SUCCESS :(\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("SCORE                        = 0/1\nAVER. DEPTH IN UNSOLVED POS. = "), std::string::npos);
+    EXPECT_EQ(readFile(dir + "/loser.epd"), MATE1 + " am Ra8#; id \"m1\";\n");
+}
+
+TEST(EpdRunner, EveryKindOfLineInOneSuite) {
+    const std::string dir = suiteDir("cases", {"cases.epd"});
+    const RunResult r = run(dir, "runepd + cases.epd 1\n");
+    const std::string errorBlock = "ERROR IN cases.epd\nCOULDN'T PARSE LINE ";
+    const std::string dashes = "\n" + std::string(69, '-') + "\n";
+    for (const char* n : {"1", "2", "3", "10"}) EXPECT_NE(r.out.find(errorBlock + n + dashes), std::string::npos) << n;
+    EXPECT_EQ(countOf(r.out, "COULDN'T PARSE LINE "), 4);
+    EXPECT_NE(r.out.find("WARNING\nDID NOT FIND AM OR BM IN LINE 5   SKIPPING\n"), std::string::npos);
+    EXPECT_NE(r.out.find("WARNING\nNO MOVES IN LINE 6   SKIPPING\n"), std::string::npos);
+
+    // Searched in order: the second of two best moves, an avoided move, a played
+    // avoid move, and a CRLF line shown without its CR.
+    const std::string second = after(r.out, "TEST SUITE NO.1   ID = \"second\"\n");
+    EXPECT_EQ(second.rfind("\nTYPE        = best move\nMOVELIST    = a1b1 a1a8 \nENGINE MOVE = a1a8\n"
+                           "STATUS      = SUCCESS :)\n", 0),
+              0u);
+    EXPECT_EQ(after(r.out, "TEST SUITE NO.2   ID = \"avoid\"\n").rfind(
+                  "\nTYPE        = avoid move\nMOVELIST    = a1b1 \nENGINE MOVE = a1a8\nSTATUS      = SUCCESS :)\n", 0),
+              0u);
+    EXPECT_NE(after(r.out, "TEST SUITE NO.3   ID = \"trap\"\n").find("STATUS      = NO SUCCESS :("), std::string::npos);
+    EXPECT_NE(r.out.find("EPD: " + MATE1 + " bm Ra8#; id \"crlf\";\n"), std::string::npos);
+    EXPECT_NE(after(r.out, "TEST SUITE NO.4   ID = \"crlf\"\n").find("STATUS      = SUCCESS :)"), std::string::npos);
+    EXPECT_EQ(countOf(r.out, "TEST SUITE NO."), 4);
+    EXPECT_NE(r.out.find("SCORE                        = 3/4\n"), std::string::npos);
+    EXPECT_EQ(readFile(dir + "/loser.epd"), MATE1 + " am Ra8#; id \"trap\";\n");
+
+    const std::vector<std::string> files = runFiles(dir, "cases.epd");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(readFile(dir + "/" + files[0]), std::regex("[0-9]+\n[0-9]+\n-1\n[0-9]+\n")));
+    // The unsolved position's depth is averaged; the mate ends its search early.
+    EXPECT_TRUE(std::regex_search(readFile(dir + "/results.unl"), std::regex("\\|4\\|3\\|1\\|[0-9]+\\.[0-9]{2}\\|")));
+}
+
+TEST(EpdRunner, IdFilter) {
+    const std::string dir = suiteDir("filter", {"filter.epd"});
+    const RunResult r = run(dir, "runepd filter.epd 1 071\n");
+    EXPECT_NE(r.out.find("TEST SUITE NO.1   ID = \"WAC.071\""), std::string::npos);
+    // A line without an id is never filtered out.
+    EXPECT_NE(r.out.find("TEST SUITE NO.2   ID = \n"), std::string::npos);
+    EXPECT_NE(r.out.find("    ***** POSITION:  *****"), std::string::npos);
+    EXPECT_NE(r.out.find("TEST SUITE NO.3   ID = \"X071\""), std::string::npos);
+    EXPECT_EQ(r.out.find("WAC.072"), std::string::npos);
+    EXPECT_NE(r.out.find("SCORE                        = 3/3"), std::string::npos);
+}
+
+TEST(EpdRunner, NothingSearchedNoDivisionByZero) {
+    const std::string dir = suiteDir("empty", {});
+    writeFile(dir + "/none.epd", "not an epd line at all here\n\n");
+    const RunResult r = run(dir, "runepd + none.epd 1\n");
+    EXPECT_NE(r.out.find("SCORE                        = 0/0\nAVER. DEPTH IN UNSOLVED POS. = -\n"
+                         "TIME                         = 0"),
+              std::string::npos)
+        << r.out;
+    const std::string results = readFile(dir + "/results.unl");
+    EXPECT_TRUE(std::regex_match(results, std::regex("none\\.epd\\|\\|dral\\|0\\.19 JA\\|16\\|\\|[0-9/]{10}"
+                                                     "\\|0\\|0\\|1\\|\\|0\\.00\\|0\\.00\\|0\\|0\\.00\\|none\\.epd[0-9]{14}\n")))
+        << results;
+}
+
+TEST(EpdRunner, LongLinesAndBinaryFiles) {
+    const std::string dir = suiteDir("bad-input", {});
+    std::string longLine(200000, 'a');
+    longLine += " " + MATE1 + " bm Ra8#;";
+    writeFile(dir + "/long.epd", longLine + "\n" + MATE1 + " bm Ra8#; id \"after\";\n");
+    std::string binary;
+    for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 37) & 0xff);
+    writeFile(dir + "/binary.epd", binary);
+    const RunResult r = run(dir, "runepd long.epd 1\nrunepd binary.epd 1\n");
+    EXPECT_NE(r.out.find("ERROR IN long.epd\nCOULDN'T PARSE LINE 1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("TEST SUITE NO.1   ID = \"after\""), std::string::npos);
+    EXPECT_NE(r.out.find("ERROR IN binary.epd\nCOULDN'T PARSE LINE "), std::string::npos);
+    EXPECT_NE(r.out.find("STATISTIC FOR binary.epd\n\nSCORE                        = 0/0"), std::string::npos);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(EpdRunner, AHandfulOfTheMateSuite) {
+    // Two lines of each mate length: every line of the real suite parses, and the
+    // mates in two are found at a second a position.
+    const std::string all = readFile(std::string(DRAL_TEST_DATA) + "/mates.epd");
+    std::string pick;
+    for (const char* id : {"mate2.001", "mate2.002", "mate3.001", "mate3.002", "mate4.001", "mate4.002"}) {
+        const std::size_t p = all.find(std::string("id \"") + id + "\"");
+        ASSERT_NE(p, std::string::npos) << id;
+        const std::size_t s = all.rfind('\n', p) + 1;
+        pick += all.substr(s, all.find('\n', p) + 1 - s);
+    }
+    const std::string dir = suiteDir("mates", {});
+    writeFile(dir + "/mates6.epd", pick);
+    const RunResult r = run(dir, "runepd mates6.epd 1\n");
+    EXPECT_EQ(countOf(r.out, "TEST SUITE NO."), 6);
+    EXPECT_EQ(countOf(r.out, "COULDN'T PARSE"), 0);
+    EXPECT_EQ(countOf(r.out, "DID NOT FIND"), 0);
+    for (const char* id : {"mate2.001", "mate2.002"})
+        EXPECT_NE(after(r.out, std::string("ID = \"") + id + "\"").find("STATUS      = SUCCESS :)"), std::string::npos)
+            << id;
+}
+
+TEST(EpdRunner, DirectoryPrefixAndBaseName) {
+    const std::string dir = suiteDir("prefix", {});
+    ::mkdir((dir + "/suites").c_str(), 0755);
+    ::mkdir((dir + "/suites/sub").c_str(), 0755);
+    writeFile(dir + "/suites/sub/m1.epd", readFile(EPD_DATA + "m1.epd"));
+    writeFile(dir + "/dral.ini", "[Directories]\nEpd_Directory=suites/\n");
+    const RunResult r = run(dir, "runepd + sub/m1.epd 1\n");
+    EXPECT_NE(r.out.find("STATISTIC FOR suites/sub/m1.epd\n"), std::string::npos);
+    // Result files stay in the current directory, named from the base name.
+    EXPECT_EQ(readFile(dir + "/results.unl").rfind("m1.epd||dral|", 0), 0u);
+    EXPECT_EQ(runFiles(dir, "m1.epd").size(), 1u);
+    EXPECT_TRUE(fileExists(dir + "/loser.epd"));
+}

@@ -1,0 +1,150 @@
+// The PGN commands through the real binary.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/dral_run.h"
+
+using dral_test::answer;
+using dral_test::countOf;
+using dral_test::fileExists;
+using dral_test::makeScratchDir;
+using dral_test::readFile;
+using dral_test::RunResult;
+using dral_test::runDral;
+using dral_test::testName;
+using dral_test::writeFile;
+
+namespace {
+
+
+
+const char* const KNIGHTS = "[White \"A\"]\n\n1. Nf3 Nf6 2. Ng1 *\n";
+// Rows 3 and 6 of the board dump with and without the knights on f3 and f6.
+const char* const F3 = " 3|.| |.| |.|N|.| |";
+const char* const F6 = " 6| |.| |.| |n| |.|";
+
+}  // namespace
+
+TEST(PgnCommands, NothingOpenYet) {
+    std::string dir = makeScratchDir(testName("pgn-"));
+    RunResult r = runDral(dir, "PGNnext\npgn +\npgn #\nPGN missing.pgn\nPGNnext\nquit\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(r, i), "Error - No PGN-File open.\n") << i;
+    EXPECT_EQ(answer(r, 3), "Error - File not found.\n");
+    EXPECT_EQ(answer(r, 4), "Error - No PGN-File open.\n");
+}
+
+TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
+    struct Case {
+        std::string file;
+        const char* total;
+    } cases[] = {
+        {std::string(DRAL_TEST_DATA) + "/wcc_first10.pgn", "TOTAL GAMES READ: 10\n"},
+        {std::string(DRAL_TEST_DATA) + "/wcc_first40.pgn", "TOTAL GAMES READ: 40\n"},
+        {std::string(DRAL_TEST_DATA) + "/mate_in_2_part.pgn", "TOTAL GAMES READ: 11\n"},
+        {std::string(DRAL_TEST_DATA) + "/mate_in_3_part.pgn", "TOTAL GAMES READ: 10\n"},
+        {std::string(DRAL_TEST_DATA) + "/mate_in_4_part.pgn", "TOTAL GAMES READ: 10\n"},
+        // The whole files, when the project data is at hand.
+        {std::string(DRAL_TEST_DATA) + "/../../../shared/data/wcc_1886-1985.pgn", "TOTAL GAMES READ: 685\n"},
+        {std::string(DRAL_TEST_DATA) + "/../../../shared/data/mate_in_2.pgn", "TOTAL GAMES READ: 166\n"},
+        {std::string(DRAL_TEST_DATA) + "/../../../shared/data/mate_in_3.pgn", "TOTAL GAMES READ: 375\n"},
+        {std::string(DRAL_TEST_DATA) + "/../../../shared/data/mate_in_4.pgn", "TOTAL GAMES READ: 373\n"},
+    };
+    for (const Case& c : cases) {
+        if (!fileExists(c.file)) continue;
+        std::string dir = makeScratchDir(testName("pgn-") + std::to_string(&c - cases));
+        writeFile(dir + "/in.pgn", readFile(c.file));
+        RunResult r = runDral(dir, "PGNscan in.pgn\nquit\n");
+        EXPECT_NE(r.out.find(std::string("======================================\n") + c.total), std::string::npos)
+            << c.file;
+        EXPECT_EQ(countOf(r.out, "Error - "), 0) << c.file;
+    }
+
+    std::string dir = makeScratchDir(testName("pgn-") + "-bad");
+    writeFile(dir + "/bad.pgn", "1. e4 *\n\n1. d4 *\n\n1. e4 e5 2. Ke3 *\n\n1. c4 *\n");
+    RunResult r = runDral(dir, "PGNscan bad.pgn\nPGNnext\nquit\n");
+    EXPECT_NE(answer(r, 0).find("Error - SAN-Move not possible.\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("TOTAL GAMES READ"), std::string::npos);
+    EXPECT_EQ(answer(r, 1), "Error - No PGN-File open.\n");  // a failed scan opens nothing
+    // The log holds the protocol up to the failing move.
+    const std::string log = readFile(dir + "/error.log");
+    EXPECT_NE(log.find("MOVE NO#: 2     a8a8               [lineno=5]\n"), std::string::npos) << log;
+}
+
+TEST(PgnCommands, ListingStepsAndTheirGuards) {
+    std::string dir = makeScratchDir(testName("pgn-"));
+    writeFile(dir + "/k.pgn", KNIGHTS);
+    RunResult r = runDral(dir,
+                          "PGN k.pgn\npgn #\n"                      // 0 1
+                          "pgn -\nd\npgn -\npgn -\npgn -\nd\n"      // 2..7
+                          "pgn +\nd\npgn x\npgn\nd\n"               // 8..12
+                          "new\npgn -\npgn +\nd\n"                  // 13..16
+                          "m e2e4\npgn -\nd\n"                      // 17..19
+                          "pgn n\npgn +\npgn +\npgn +\npgn +\nd\n"  // 20..25
+                          "quit\n");
+    EXPECT_NE(answer(r, 0).find("Loading start position ... OK.\n"), std::string::npos);
+    EXPECT_EQ(countOf(answer(r, 0), "Error"), 0);
+    const std::string listing = answer(r, 1);
+    EXPECT_NE(listing.find("0, 0: g1f3  WTM WAIT_MV \n1, 1: g8f6  WAIT_MV \n2, 2: f3g1  WTM WAIT_MV \n\n"),
+              std::string::npos)
+        << listing;
+    // The reading left the game's three moves on the Board: "-" takes back the last.
+    EXPECT_NE(answer(r, 3).find(F3), std::string::npos);
+    EXPECT_NE(answer(r, 3).find("WHITE TO MOVE"), std::string::npos);
+    // At the start "-" does nothing more.
+    EXPECT_EQ(answer(r, 7).find(F3), std::string::npos);
+    EXPECT_EQ(answer(r, 7).find(F6), std::string::npos);
+    EXPECT_NE(answer(r, 7).find("WHITE TO MOVE"), std::string::npos);
+    EXPECT_NE(answer(r, 9).find(F3), std::string::npos);
+    EXPECT_NE(answer(r, 9).find("BLACK TO MOVE"), std::string::npos);
+    EXPECT_EQ(answer(r, 10), "");
+    EXPECT_EQ(answer(r, 11), "");
+    EXPECT_NE(answer(r, 12).find(F3), std::string::npos);
+    // After "new" the index no longer fits the Board: "-" has nothing of the game to
+    // take back and the game's next move (Black's) is not legal here.
+    EXPECT_EQ(answer(r, 16).find(F3), std::string::npos);
+    EXPECT_EQ(answer(r, 16).find(F6), std::string::npos);
+    EXPECT_NE(answer(r, 16).find("WHITE TO MOVE"), std::string::npos);
+    // A move of the user's own is never taken back.
+    EXPECT_NE(answer(r, 19).find("BLACK TO MOVE"), std::string::npos);
+    EXPECT_NE(answer(r, 19).find(" 4| |.| |.|P|.| |.|"), std::string::npos);
+    // "n" restarts the game; "+" walks to its end and stops there.
+    EXPECT_NE(answer(r, 25).find("BLACK TO MOVE"), std::string::npos);
+    EXPECT_NE(answer(r, 25).find(F6), std::string::npos);
+    EXPECT_EQ(answer(r, 25).find(F3), std::string::npos);
+}
+
+TEST(PgnCommands, FifosAreNoFiles) {
+    std::string dir = makeScratchDir(testName("pgn-"));
+    writeFile(dir + "/k.pgn", KNIGHTS);
+    ::mkfifo((dir + "/in.pgn").c_str(), 0644);
+    ::mkfifo((dir + "/error.log").c_str(), 0644);
+    RunResult r = runDral(dir, "PGN in.pgn\nPGNscan k.pgn\nquit\n", {}, 30);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(answer(r, 0), "Error - File not found.\n");
+    // An error log that cannot be written only turns the log off.
+    EXPECT_NE(answer(r, 1).find("TOTAL GAMES READ: 1\n"), std::string::npos);
+}
+
+TEST(PgnCommands, NextGameFenGamesAndTheLog) {
+    std::string dir = makeScratchDir(testName("pgn-"));
+    writeFile(dir + "/two.pgn",
+              std::string(KNIGHTS) + "\n[FEN \"4k3/8/8/8/8/8/4P3/4K1N1 w - - 0 1\"]\n\n1. Nf3 Kd7 *\n");
+    RunResult r = runDral(dir, "PGN two.pgn\nPGNnext\nd\npgn n\nd\npgn #\nPGNnext\nPGN two.pgn\nquit\n");
+    EXPECT_NE(answer(r, 1).find("Setting up FEN position ... OK.\n"), std::string::npos);
+    EXPECT_NE(answer(r, 2).find(" 7|.| |.|k|.| |.| |"), std::string::npos) << answer(r, 2);
+    EXPECT_NE(answer(r, 4).find(" 8| |.| |.|k|.| |.|"), std::string::npos) << answer(r, 4);
+    EXPECT_NE(answer(r, 4).find("WHITE TO MOVE"), std::string::npos);
+    EXPECT_NE(answer(r, 5).find("0, 0: g1f3  WTM WAIT_MV \n1, 1: e8d7  WAIT_MV \n\n"), std::string::npos)
+        << answer(r, 5);
+    EXPECT_EQ(answer(r, 6), "Error - No more games in database.\n");
+    // Each "PGN" starts the log afresh: one game's protocol.
+    const std::string log = readFile(dir + "/error.log");
+    EXPECT_EQ(countOf(log, "taglist"), 1) << log;
+    EXPECT_NE(log.find("[White ---> A]\nMOVE NO#: 0     g1f3               [lineno=3]\n"), std::string::npos) << log;
+
+    // A failed "PGN" leaves nothing of the earlier file to read.
+    RunResult again = runDral(dir, "PGN two.pgn\nPGN missing.pgn\nPGNnext\nquit\n");
+    EXPECT_EQ(answer(again, 1), "Error - File not found.\n");
+    EXPECT_EQ(answer(again, 2), "Error - No more games in database.\n");
+}
