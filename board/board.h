@@ -89,10 +89,22 @@ public:
     int ep;      // en-passant target square, 0 = none
     uint8_t wCastled;
     uint8_t bCastled;
-    uint32_t z1;
-    uint32_t z2;
-    uint32_t zp1;
-    uint32_t zp2;
+    // Each pair of keys also as one word (z1 and zp1 the low halves), for make and
+    // take back; x86-64 is little-endian.
+    union {
+        struct {
+            uint32_t z1;
+            uint32_t z2;
+        };
+        uint64_t zPair;
+    };
+    union {
+        struct {
+            uint32_t zp1;
+            uint32_t zp2;
+        };
+        uint64_t zpPair;
+    };
     Hash* tt;
     PHash* ptt;
     BitBoard wPieces, bPieces;

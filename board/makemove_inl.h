@@ -5,8 +5,8 @@
 template <int US>
 inline void Board::makeT(const Move& m) {
     constexpr int THEM = US ^ 3;
-    constexpr int U1 = US == 2 ? 0 : 1, U2 = U1 + 2;  // key tables of us
-    constexpr int T1 = U1 ^ 1, T2 = T1 + 2;           // and of them
+    constexpr int U1 = US == 2 ? 0 : 1;  // key pairs of us
+    constexpr int T1 = U1 ^ 1;           // and of them
     constexpr int SIGN = US == 2 ? 1 : -1;            // material balance is White's view
     BitBoard& uOcc = US == 2 ? wPieces : bPieces;
     BitBoard& u90 = US == 2 ? wPiec90C : bPiec90C;
@@ -22,8 +22,8 @@ inline void Board::makeT(const Move& m) {
     int& uSig = US == 2 ? stats.wSignature : stats.bSignature;
     int& tSig = US == 2 ? stats.bSignature : stats.wSignature;
     constexpr int UOFF = US == 2 ? 0 : 7, TOFF = 7 - UOFF;
-    const auto& K = tt->keys;
-    const auto& PK = ptt->keys;
+    const auto& KP = tt->keyPairs;
+    const auto& PKP = ptt->keyPairs;
 
     const uint32_t w = m.word;
     const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
@@ -44,8 +44,7 @@ inline void Board::makeT(const Move& m) {
         // The common case, a quiet move of a knight, bishop, rook or queen.
         ++fifty;
         ep = 0;
-        z1 ^= K[U1][P][from] ^ K[U1][P][to];
-        z2 ^= K[U2][P][from] ^ K[U2][P][to];
+        zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
         uOcc ^= mFrom | mTo;
         u90 ^= mask90[from] | mask90[to];
         u45 ^= mask45C[from] | mask45C[to];
@@ -62,8 +61,7 @@ inline void Board::makeT(const Move& m) {
     }
     ep = (w & MF_PAWN2) ? (US == 2 ? from - 8 : from + 8) : 0;
 
-    z1 ^= K[U1][P][from];
-    z2 ^= K[U2][P][from];
+    zPair ^= KP[U1][P][from];
     uOcc ^= mFrom | mTo;
     u90 ^= mask90[from] | mask90[to];
     u45 ^= mask45C[from] | mask45C[to];
@@ -71,11 +69,9 @@ inline void Board::makeT(const Move& m) {
 
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
-        z1 ^= K[T1][X][to];
-        z2 ^= K[T2][X][to];
+        zPair ^= KP[T1][X][to];
         if (X == 1) {
-            zp1 ^= PK[T1][to];
-            zp2 ^= PK[T2][to];
+            zpPair ^= PKP[T1][to];
         }
         --tMen;
         if (--stats.slot[X + TOFF] == 0) tSig &= signatureClear[X];
@@ -89,8 +85,7 @@ inline void Board::makeT(const Move& m) {
 
     if (w & MF_PAWN) {
         uPawns ^= mFrom | mTo;
-        zp1 ^= PK[U1][from] ^ PK[U1][to];
-        zp2 ^= PK[U2][from] ^ PK[U2][to];
+        zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (w & MF_EP) {
             const int c = US == 2 ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
@@ -102,18 +97,13 @@ inline void Board::makeT(const Move& m) {
             t45 ^= mask45C[c];
             t45a ^= mask45AC[c];
             tPawns ^= mc;
-            z1 ^= K[T1][1][c];
-            z2 ^= K[T2][1][c];
-            zp1 ^= PK[T1][c];
-            zp2 ^= PK[T2][c];
-            z1 ^= K[U1][1][to];
-            z2 ^= K[U2][1][to];
+            zPair ^= KP[T1][1][c];
+            zpPair ^= PKP[T1][c];
+            zPair ^= KP[U1][1][to];
         } else if (w & MF_PROM) {
             const int Q = ((w >> 22) & 3) + 2;
-            z1 ^= K[U1][Q][to];
-            z2 ^= K[U2][Q][to];
-            zp1 ^= PK[U1][to];
-            zp2 ^= PK[U2][to];
+            zPair ^= KP[U1][Q][to];
+            zpPair ^= PKP[U1][to];
             if (--stats.slot[1 + UOFF] == 0) uSig &= signatureClear[1];
             ++stats.slot[Q + UOFF];
             uSig |= signatureBit[Q];  // the men count is unchanged: a pawn off, a piece on
@@ -121,12 +111,10 @@ inline void Board::makeT(const Move& m) {
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
-            z1 ^= K[U1][1][to];
-            z2 ^= K[U2][1][to];
+            zPair ^= KP[U1][1][to];
         }
     } else {
-        z1 ^= K[U1][P][to];
-        z2 ^= K[U2][P][to];
+        zPair ^= KP[U1][P][to];
         *pieceBoards[US][P] ^= mFrom | mTo;
         if (P == 6) {
             (US == 2 ? wKingSquare : bKingSquare) = to;
@@ -147,8 +135,7 @@ inline void Board::makeT(const Move& m) {
                 u90 ^= mask90[rf] | mask90[rt];
                 u45 ^= mask45C[rf] | mask45C[rt];
                 u45a ^= mask45AC[rf] | mask45AC[rt];
-                z1 ^= K[U1][4][rf] ^ K[U1][4][rt];
-                z2 ^= K[U2][4][rf] ^ K[U2][4][rt];
+                zPair ^= KP[U1][4][rf] ^ KP[U1][4][rt];
             }
         }
     }
@@ -158,8 +145,8 @@ inline void Board::makeT(const Move& m) {
 template <int US>
 inline void Board::takebackT(const Move& m) {
     constexpr int THEM = US ^ 3;
-    constexpr int U1 = US == 2 ? 0 : 1, U2 = U1 + 2;
-    constexpr int T1 = U1 ^ 1, T2 = T1 + 2;
+    constexpr int U1 = US == 2 ? 0 : 1;
+    constexpr int T1 = U1 ^ 1;
     constexpr int SIGN = US == 2 ? 1 : -1;
     BitBoard& uOcc = US == 2 ? wPieces : bPieces;
     BitBoard& u90 = US == 2 ? wPiec90C : bPiec90C;
@@ -175,16 +162,15 @@ inline void Board::takebackT(const Move& m) {
     int& uSig = US == 2 ? stats.wSignature : stats.bSignature;
     int& tSig = US == 2 ? stats.bSignature : stats.wSignature;
     constexpr int UOFF = US == 2 ? 0 : 7, TOFF = 7 - UOFF;
-    const auto& K = tt->keys;
-    const auto& PK = ptt->keys;
+    const auto& KP = tt->keyPairs;
+    const auto& PKP = ptt->keyPairs;
 
     const uint32_t w = m.word;
     const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
 
     if ((w >> 24) == 0 && P != 6) {
-        z1 ^= K[U1][P][from] ^ K[U1][P][to];
-        z2 ^= K[U2][P][from] ^ K[U2][P][to];
+        zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
         uOcc ^= mFrom | mTo;
         u90 ^= mask90[from] | mask90[to];
         u45 ^= mask45C[from] | mask45C[to];
@@ -192,8 +178,7 @@ inline void Board::takebackT(const Move& m) {
         *pieceBoards[US][P] ^= mFrom | mTo;
         return;
     }
-    z1 ^= K[U1][P][from];
-    z2 ^= K[U2][P][from];
+    zPair ^= KP[U1][P][from];
     uOcc ^= mFrom | mTo;
     u90 ^= mask90[from] | mask90[to];
     u45 ^= mask45C[from] | mask45C[to];
@@ -201,11 +186,9 @@ inline void Board::takebackT(const Move& m) {
 
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
-        z1 ^= K[T1][X][to];
-        z2 ^= K[T2][X][to];
+        zPair ^= KP[T1][X][to];
         if (X == 1) {
-            zp1 ^= PK[T1][to];
-            zp2 ^= PK[T2][to];
+            zpPair ^= PKP[T1][to];
         }
         ++tMen;
         ++stats.slot[X + TOFF];
@@ -220,8 +203,7 @@ inline void Board::takebackT(const Move& m) {
 
     if (w & MF_PAWN) {
         uPawns ^= mFrom | mTo;
-        zp1 ^= PK[U1][from] ^ PK[U1][to];
-        zp2 ^= PK[U2][from] ^ PK[U2][to];
+        zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (w & MF_EP) {
             const int c = US == 2 ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
@@ -234,18 +216,13 @@ inline void Board::takebackT(const Move& m) {
             t45 ^= mask45C[c];
             t45a ^= mask45AC[c];
             tPawns ^= mc;
-            z1 ^= K[T1][1][c];
-            z2 ^= K[T2][1][c];
-            zp1 ^= PK[T1][c];
-            zp2 ^= PK[T2][c];
-            z1 ^= K[U1][1][to];
-            z2 ^= K[U2][1][to];
+            zPair ^= KP[T1][1][c];
+            zpPair ^= PKP[T1][c];
+            zPair ^= KP[U1][1][to];
         } else if (w & MF_PROM) {
             const int Q = ((w >> 22) & 3) + 2;
-            z1 ^= K[U1][Q][to];
-            z2 ^= K[U2][Q][to];
-            zp1 ^= PK[U1][to];
-            zp2 ^= PK[U2][to];
+            zPair ^= KP[U1][Q][to];
+            zpPair ^= PKP[U1][to];
             ++stats.slot[1 + UOFF];
             uSig |= signatureBit[1];
             if (--stats.slot[Q + UOFF] == 0) uSig &= signatureClear[Q];
@@ -253,12 +230,10 @@ inline void Board::takebackT(const Move& m) {
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
-            z1 ^= K[U1][1][to];
-            z2 ^= K[U2][1][to];
+            zPair ^= KP[U1][1][to];
         }
     } else {
-        z1 ^= K[U1][P][to];
-        z2 ^= K[U2][P][to];
+        zPair ^= KP[U1][P][to];
         *pieceBoards[US][P] ^= mFrom | mTo;
         if (P == 6) {
             (US == 2 ? wKingSquare : bKingSquare) = from;
@@ -279,8 +254,7 @@ inline void Board::takebackT(const Move& m) {
                 u90 ^= mask90[rf] | mask90[rt];
                 u45 ^= mask45C[rf] | mask45C[rt];
                 u45a ^= mask45AC[rf] | mask45AC[rt];
-                z1 ^= K[U1][4][rf] ^ K[U1][4][rt];
-                z2 ^= K[U2][4][rf] ^ K[U2][4][rt];
+                zPair ^= KP[U1][4][rf] ^ KP[U1][4][rt];
             }
         }
     }

@@ -27,6 +27,10 @@ void Hash::init() {
     for (int sq = 0; sq < 64; ++sq)
         for (int piece = 0; piece < 7; ++piece)
             for (int t = 0; t < 4; ++t) keys[t][piece][sq] = gen.next();
+    for (int c = 0; c < 2; ++c)
+        for (int piece = 0; piece < 7; ++piece)
+            for (int sq = 0; sq < 64; ++sq)
+                keyPairs[c][piece][sq] = keys[c][piece][sq] | static_cast<uint64_t>(keys[c + 2][piece][sq]) << 32;
 }
 
 void Hash::clear() {

@@ -76,6 +76,9 @@ public:
     bool written = false;
     int mask;
     uint32_t keys[4][7][64];  // 0/1 z1 White/Black, 2/3 z2 White/Black; [piece][square]
+    // The same keys by colour (0 White, 1 Black): z1's in the low half, z2's in the
+    // high half, so that make and take back update both position keys in one step.
+    uint64_t keyPairs[2][7][64];
     int maxRehash;
     int found[10];
     int insertStats[5];

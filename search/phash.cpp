@@ -27,6 +27,8 @@ void PHash::init() {
     for (int i = 0; i < HASH_KEY_DRAWS; ++i) gen.next();
     for (int sq = 0; sq < 64; ++sq)
         for (int t = 0; t < 4; ++t) keys[t][sq] = gen.next();
+    for (int c = 0; c < 2; ++c)
+        for (int sq = 0; sq < 64; ++sq) keyPairs[c][sq] = keys[c][sq] | static_cast<uint64_t>(keys[c + 2][sq]) << 32;
 }
 
 void PHash::clear() {

@@ -22,6 +22,7 @@ public:
     bool written = false;
     int mask;
     uint32_t keys[4][64];  // 0/1 zp1 White/Black pawns, 2/3 zp2; [square]
+    uint64_t keyPairs[2][64];  // by colour: zp1's key low, zp2's high (see Hash::keyPairs)
     int found;
     int notFound;
     int inserts;
