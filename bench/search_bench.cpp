@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
         int reached = 0, solve = 0;
         std::cout.rdbuf(&null);
         const auto t0 = std::chrono::steady_clock::now();
-        const int score = s.think(36000000, &reached, false, depth, nullptr, &solve, false);
+        // Just under the budget that lets the end of standard input stop a search:
+        // the bench must count the same nodes whatever its input is.
+        const int score = s.think(Search::UNTIL_KEY_MS - 1, &reached, false, depth, nullptr, &solve, false);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::cout.rdbuf(saved);
         const uint64_t n = s.nodes + s.qnodes;
