@@ -37,7 +37,13 @@ const char* timeDateString() {
     return buf;
 }
 
-bool isRegularFile(const char* path) {
+bool isRegularFile(const std::string& path) {
     struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isWritableAsFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return true;
+    return S_ISREG(st.st_mode);
 }

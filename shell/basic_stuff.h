@@ -1,6 +1,7 @@
 // Small shared types and clock helpers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Shown in the banner, by "info" and to protocol interfaces.
 constexpr const char DRAL_VERSION[] = "0.19 JA";
@@ -29,4 +30,7 @@ const char* timeDateString();
 
 // True for an existing regular file (not a directory, FIFO or device): the files
 // the engine reads whole must be ones that end.
-bool isRegularFile(const char* path);
+bool isRegularFile(const std::string& path);
+// True where a file may be created or overwritten: nothing there yet, or a regular
+// file (a FIFO or device opened for writing would block or never end).
+bool isWritableAsFile(const std::string& path);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
-#include <sys/stat.h>
+
+#include "shell/basic_stuff.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ void BookRecord::fromBytes(const unsigned char in[12]) {
     z1 = getWord(in);
     z2 = getWord(in + 4);
     info = getWord(in + 8);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isWritableAsFile(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return true;
-    return S_ISREG(st.st_mode);
 }
 
 Book::~Book() {

@@ -80,8 +80,3 @@ int bookRandom();
 // picked, or -1 when the weights sum to 0 or there are none.
 int pickWeighted(const std::vector<int>& weights, int r);
 
-// True when the path names a regular file (not a directory, device or FIFO).
-bool isRegularFile(const std::string& path);
-// True when the path may be written as a file: missing (to be created) or regular.
-// Opening a FIFO for writing would wait for a reader.
-bool isWritableAsFile(const std::string& path);

@@ -164,8 +164,5 @@ private:
 
 void registerBookCommands(Controller* controller) {
     Controller::Command* cmds[] = {new Controller::CmdCreateBook(), new Controller::CmdLoadBook()};
-    for (Controller::Command* c : cmds) {
-        c->owner = controller;
-        controller->registerCommand(c);
-    }
+    for (Controller::Command* c : cmds) controller->registerCommand(c);
 }

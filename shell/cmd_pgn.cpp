@@ -169,8 +169,5 @@ public:
 void registerPgnCommands(Controller* controller) {
     Controller::Command* cmds[] = {new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
                                    new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()};
-    for (Controller::Command* c : cmds) {
-        c->owner = controller;
-        controller->registerCommand(c);
-    }
+    for (Controller::Command* c : cmds) controller->registerCommand(c);
 }

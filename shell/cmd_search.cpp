@@ -213,7 +213,7 @@ public:
     const char* describtion() override { return "Ponder on current position."; }
     void execute(std::string&) override {
         int depth = 0, solve = 0;
-        owner->search->think(36000000, &depth, true, 500, nullptr, &solve, false);
+        owner->search->think(Search::UNTIL_KEY_MS, &depth, true, 500, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };
@@ -229,7 +229,7 @@ public:
     void execute(std::string&) override {
         int depth = 0, solve = 0;
         owner->board->gen(0, true);
-        owner->search->think(36000000, &depth, false, 500, nullptr, &solve, false);
+        owner->search->think(Search::UNTIL_KEY_MS, &depth, false, 500, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };
@@ -284,10 +284,7 @@ void registerSearchCommands(Controller* controller) {
                                    new Controller::CmdSetTime(),   new Controller::CmdTime(),
                                    new Controller::CmdSetSearchOptions(), new Controller::CmdAnalyze(),
                                    new Controller::CmdPonder()};
-    for (Controller::Command* c : cmds) {
-        c->owner = controller;
-        controller->registerCommand(c);
-    }
+    for (Controller::Command* c : cmds) controller->registerCommand(c);
 }
 
 void ddInstantMove(Controller* controller) {

@@ -75,6 +75,7 @@ Controller::~Controller() {
 }
 
 void Controller::registerCommand(Command* command) {
+    command->owner = this;
     for (const std::string& name : command->names) commands[name] = command;
 }
 

@@ -86,7 +86,7 @@ public:
     bool processCommand(std::string line);
     // Splits the line and looks its word up; false when the word is no command name.
     bool findCommand(const std::string& line, Command*& command, std::string& args);
-    // Enters every name of the command into the table.
+    // Enters every name of the command into the table; the command belongs to this Controller.
     void registerCommand(Command* command);
 
     int getStatus() const { return status; }
