@@ -666,9 +666,15 @@ int Search::quiescence(int ply, int alpha, int beta) {
         }
         const Move m = list.moves[i];
         if (!m.isPromotion() && pieceVal[m.getCapturedPiece()] < delta) continue;
-        const int s = b->see(m);
-        list.seeValue[i] = s;
-        if (s < 0 || s < delta) continue;
+        // A capture of a man worth at least the capturer's value wins at least the
+        // difference, whatever the exchange: the exchange need not be played out
+        // when that already passes both tests.
+        const int floor = pieceVal[m.getCapturedPiece()] - pieceVal[m.getPiece()];
+        if (m.isPromotion() || floor < 0 || floor < delta) {
+            const int s = b->see(m);
+            list.seeValue[i] = s;
+            if (s < 0 || s < delta) continue;
+        }
         b->makemove(m);
         if (!b->positionLegal()) {
             b->takebackmove();
