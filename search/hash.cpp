@@ -19,7 +19,7 @@ Hash::Hash(long long sizeBytes, int rehash) {
     init();
 }
 
-Hash::~Hash() { delete[] table; }
+Hash::~Hash() { std::free(table); }
 
 void Hash::init() {
     // Always from the seeds: every table built gets the same keys.

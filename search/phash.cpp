@@ -19,7 +19,7 @@ PHash::PHash(long long sizeBytes) {
     init();
 }
 
-PHash::~PHash() { delete[] table; }
+PHash::~PHash() { std::free(table); }
 
 void PHash::init() {
     // The pawn keys continue the position-key sequence after its table.
