@@ -1,6 +1,9 @@
 // Generation orders, check evasions and exchange values in small positions.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,54 @@ TEST(Exchange, ValuesOfTheEdgeCases) {
         EXPECT_EQ(b->see(m), c.value) << c.what;
         EXPECT_EQ(b->wPieces | b->bPieces, before);
     }
+}
+
+// The quiescence search skips the exchange of a capture whose victim is worth at
+// least its capturer once that difference passes its tests: the exchange must
+// never come out below the difference. Every capture of the perft positions and
+// of the positions two plies on.
+TEST(Exchange, NeverBelowVictimLessCapturer) {
+    std::ifstream in(std::string(DRAL_TEST_DATA) + "/perft.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line, last;
+    std::getline(in, line);
+    Board* b = Board::getHandle();
+    int captures = 0;
+    auto check = [&](int ply, const std::string& where) {
+        if (b->kingAttacked(b->side)) b->genKingEvasions(ply);
+        else b->gen(ply, true);
+        const MoveStack& l = b->moveStacks[ply];
+        for (int i = 0; i < l.count; ++i) {
+            const Move m = l.moves[i];
+            if (m.isPromotion() || !(m.isCapture() || m.isEpCapture())) continue;
+            ++captures;
+            const int floor = pieceVal[m.getCapturedPiece()] - pieceVal[m.getPiece()];
+            EXPECT_GE(b->see(m), floor) << where << " " << m.toString();
+        }
+    };
+    while (std::getline(in, line)) {
+        std::istringstream cols(line);
+        std::string name, fen;
+        std::getline(cols, name, '\t');
+        std::getline(cols, fen, '\t');
+        if (fen == last) continue;
+        last = fen;
+        ASSERT_TRUE(b->setupFEN(fen)) << name;
+        // The position, then every position two plies on.
+        std::function<void(int, int)> walk = [&](int ply, int left) {
+            check(ply, name);
+            if (left == 0) return;
+            b->gen(ply + 1, true);
+            const MoveStack& l = b->moveStacks[ply + 1];
+            for (int i = 0; i < l.count; ++i) {
+                b->makemove(l.moves[i]);
+                if (b->positionLegal()) walk(ply + 2, left - 1);
+                b->takebackmove();
+            }
+        };
+        walk(0, 2);
+    }
+    EXPECT_GT(captures, 50000);
 }
 
 TEST(Exchange, CrowdedSquareStaysInBounds) {
