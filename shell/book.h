@@ -61,7 +61,6 @@ public:
     bool lookup(BookRecord& key);
     // The search over record numbers lo..hi (inclusive).
     bool binarySearch(BookRecord& key, long long lo, long long hi);
-    bool isOpen() const { return file.is_open(); }
 
 private:
     std::ifstream file;

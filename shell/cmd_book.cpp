@@ -17,7 +17,7 @@ Move Controller::randomBookMove() {
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
         board->makemove(m);
-        if (!board->kingAttacked(XSIDE(board->sideToMove()))) {
+        if (board->positionLegal()) {
             BookRecord key(board->get_z1_hash(), board->get_z2_hash(), board->sideToMove());
             if (book.lookup(key)) {
                 candidates.push_back(m);
@@ -45,15 +45,7 @@ public:
             owner->useBook = false;
             return;
         }
-        const std::string path = GlobalGameOptions::getHandle()->bookDirectory + args;
-        if (owner->book.setBookFile(path)) {
-            tout << "Using opening book " << path << "." << std::endl;
-            owner->useBook = true;
-        } else {
-            tout << "Error" << std::endl;
-            tout << "Could not load opening book " << path << std::endl;
-            owner->useBook = false;
-        }
+        owner->openBook(GlobalGameOptions::getHandle()->bookDirectory + args, tout);
     }
 };
 
@@ -70,14 +62,13 @@ public:
     }
     void execute(std::string& args) override {
         GlobalGameOptions* opt = GlobalGameOptions::getHandle();
-        std::size_t sep = args.find_first_of(" \t");
-        if (sep == std::string::npos) throw BadCmdException("Not enough parameters.", 2);
-        const std::string pgnPath = opt->pgnDirectory + args.substr(0, sep);
-        std::string rest = trim(args.substr(sep));
-        sep = rest.find_first_of(" \t");
-        if (sep == std::string::npos) throw BadCmdException("Not enough parameters.", 2);
-        const std::string bookPath = opt->bookDirectory + rest.substr(0, sep);
-        const long long depth = readLong(rest.substr(sep));
+        std::string pgnName, rest, bookName, depthText;
+        splitCommandLine(args, pgnName, rest);
+        splitCommandLine(rest, bookName, depthText);
+        if (depthText.empty()) throw BadCmdException("Not enough parameters.", 2);
+        const std::string pgnPath = opt->pgnDirectory + pgnName;
+        const std::string bookPath = opt->bookDirectory + bookName;
+        const long long depth = readLong(depthText);
         if (depth <= 0) throw BadCmdException("depth not in range.", 2);
 
         std::vector<BookRecord> records;
@@ -125,7 +116,7 @@ private:
     // positions the winner (either side in a draw) reached.
     void collectGame(PGNParser* pgn, int games, long long depth, std::vector<BookRecord>& records, int& positions) {
         Board* b = owner->board;
-        const std::map<std::string, std::string> tags = pgn->getTagList();
+        const std::map<std::string, std::string>& tags = pgn->getTagList();
         if (!setUpGameStart(b, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
         tout << "GAME : " << games << "   ";
         auto tag = tags.find("White");
@@ -144,7 +135,7 @@ private:
             tout << " " << moves[i].toString();
             if (b->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
             b->makemove(moves[i]);
-            if (b->kingAttacked(XSIDE(b->sideToMove()))) {
+            if (!b->positionLegal()) {
                 b->takebackmove();
                 tout << "FEHLER in controller" << std::endl;
                 throw ParseErrorException("Illegal move in game: the mover is left in check.", 2);

@@ -29,19 +29,6 @@ void requireOpen(Controller* c) {
     if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", 6);
 }
 
-// m as a legal move of the Board's position (ply-0 list current), else the empty move.
-Move legalInPosition(Board* b, const Move& m) {
-    MoveStack& list = b->moveStacks[0];
-    for (int i = 0; i < list.count; ++i) {
-        if (list.moves[i].word != m.word) continue;
-        b->makemove(m);
-        const bool ok = b->positionLegal();
-        b->takebackmove();
-        return ok ? m : Move(0);
-    }
-    return Move(0);
-}
-
 }  // namespace
 
 // ---- PGN ----
@@ -108,14 +95,9 @@ public:
         const int n = static_cast<int>(moves.size());
         switch (args[0]) {
             case '+': {
-                b->gen(0, true);
-                if (c->pgnMoveIndex >= 0 && c->pgnMoveIndex < n && !b->gameFull()) {
-                    const Move m = legalInPosition(b, moves[c->pgnMoveIndex]);
-                    if (!m.isEmpty()) {
-                        b->makemove(m);
-                        ++c->pgnMoveIndex;
-                    }
-                }
+                if (c->pgnMoveIndex >= 0 && c->pgnMoveIndex < n && !b->gameFull() &&
+                    b->makeSaveMove(moves[c->pgnMoveIndex]))
+                    ++c->pgnMoveIndex;
                 b->gen(0, true);
                 c->updateStatus();
                 break;
@@ -151,9 +133,7 @@ public:
                     c->updateStatus();
                     c->dumpGameStatus();
                     tout << std::endl;
-                    const Move m = b->gameFull() ? Move(0) : legalInPosition(b, mv);
-                    if (m.isEmpty()) break;
-                    b->makemove(m);
+                    if (b->gameFull() || !b->makeSaveMove(mv)) break;
                     b->gen(0, true);
                     ++played;
                 }

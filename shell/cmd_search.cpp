@@ -56,6 +56,13 @@ void playEngineMove(Controller* c, const Move& m) {
 }
 
 // One more move of the engine in the current time control.
+// A move of the book for the position when a book is in use, else the empty move.
+Move bookMoveHere(Controller* c) {
+    if (!c->useBook) return Move(0);
+    c->board->gen(0, true);
+    return c->randomBookMove();
+}
+
 void countDownMoves(Controller* c) {
     if (c->movesPerControl != 0) {
         if (--c->movesLeft <= 0) {
@@ -174,15 +181,12 @@ public:
         Board* b = c->board;
         if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
         syncMovesLeft(c, b);
-        if (c->useBook) {
-            // A book move costs no time and does not count towards resigning.
-            b->gen(0, true);
-            const Move bm = c->randomBookMove();
-            if (!bm.isEmpty()) {
-                countDownMoves(c);
-                playEngineMove(c, bm);
-                return;
-            }
+        // A book move costs no time and does not count towards resigning.
+        const Move bm = bookMoveHere(c);
+        if (!bm.isEmpty()) {
+            countDownMoves(c);
+            playEngineMove(c, bm);
+            return;
         }
         const int budget = searchTimeBudget(c->timeMode, c->movesPerControl, c->baseTime, c->increment, c->clock,
                                             c->movesLeft, b->plyCount);
@@ -290,13 +294,10 @@ void registerSearchCommands(Controller* controller) {
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
     if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
-    if (controller->useBook) {
-        b->gen(0, true);
-        const Move bm = controller->randomBookMove();
-        if (!bm.isEmpty()) {
-            playEngineMove(controller, bm);
-            return;
-        }
+    const Move bm = bookMoveHere(controller);
+    if (!bm.isEmpty()) {
+        playEngineMove(controller, bm);
+        return;
     }
     int depth = 0, solve = 0;
     controller->search->think(3, &depth, false, 500, nullptr, &solve, false);

@@ -29,13 +29,6 @@ const char* const RULE78 = "----------------------------------------------------
 // A quotient whose divisor may be 0 (nothing searched, no cutoff, no time): 0 then.
 double quotient(double num, double den) { return den > 0 ? num / den : 0.0; }
 
-// Text before the first blank or tab, and the trimmed rest.
-void takeWord(const std::string& text, std::string& word, std::string& rest) {
-    const std::size_t p = text.find_first_of(" \t");
-    word = p == std::string::npos ? text : text.substr(0, p);
-    rest = p == std::string::npos ? std::string() : trim(text.substr(p));
-}
-
 // The text of `id "..."`, when the line has one.
 bool quotedId(const std::string& line, std::string& id) {
     const std::size_t p = line.find("id \"");
@@ -154,23 +147,18 @@ public:
 
 void Controller::CmdRunEPD::execute(std::string& args) {
     std::string word, rest;
-    takeWord(args, word, rest);
+    splitCommandLine(args, word, rest);
     const bool append = word == "+";
     std::string file = word;
-    if (append) takeWord(rest, file, rest);
+    if (append) splitCommandLine(rest, file, rest);
 
     const std::size_t slash = file.find_last_of("\\/");
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     const std::string path = GlobalGameOptions::getHandle()->epdDirectory + file;
 
-    std::string timeText, filter = "*";
-    const std::size_t sep = rest.find_first_of(" \t");
-    if (sep == std::string::npos) {
-        timeText = rest;
-    } else {
-        timeText = rest.substr(0, sep);
-        filter = trim(rest.substr(sep + 1));
-    }
+    std::string timeText, filter;
+    splitCommandLine(rest, timeText, filter);
+    if (filter.empty()) filter = "*";
     long long secs = readLong(timeText);
     if (secs < 1) throw BadCmdException("Illegal value for time.", 2);
     // The budget is kept in milliseconds in an int.
@@ -315,7 +303,7 @@ public:
 
 void Controller::CmdTestMO::execute(std::string& args) {
     std::string file, rest;
-    takeWord(trim(args), file, rest);
+    splitCommandLine(args, file, rest);
     const std::string path = GlobalGameOptions::getHandle()->fenDirectory + file;
     long long depthArg = readLong(rest);
     if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", 2);
@@ -345,11 +333,10 @@ void Controller::CmdTestMO::execute(std::string& args) {
         const int t0 = time_in_ms();
         int depth = 0, solveTime = -1;
         s->think(1800000, &depth, false, d, nullptr, &solveTime, true);
-        const int t1 = time_in_ms();
+        timeMs += static_cast<int>(msSince(t0));
         s->setOptExtensions(true);
         b->gen(0, true);
 
-        timeMs += static_cast<int>(static_cast<unsigned>(t1) - static_cast<unsigned>(t0));
         ++positions;
         firstCutoffs += static_cast<double>(s->failHighsFirst);
         cutoffs += static_cast<double>(s->failHighs);

@@ -79,20 +79,20 @@ void Controller::registerCommand(Command* command) {
     for (const std::string& name : command->names) commands[name] = command;
 }
 
+void Controller::openBook(const std::string& path, std::ostream& out) {
+    useBook = book.setBookFile(path);
+    if (useBook) {
+        out << "Using opening book " << path << "." << std::endl;
+    } else {
+        out << "Error" << std::endl;
+        out << "Could not load opening book " << path << std::endl;
+    }
+}
+
 void Controller::initBookAndClock() {
     GlobalGameOptions* opt = GlobalGameOptions::getHandle();
     useBook = opt->useBook;
-    if (useBook) {
-        std::string path = opt->bookDirectory + opt->standardBookName;
-        if (book.setBookFile(path)) {
-            std::cout << "Using opening book " << path << "." << std::endl;
-            useBook = true;
-        } else {
-            std::cout << "Error" << std::endl;
-            std::cout << "Could not load opening book " << path << std::endl;
-            useBook = false;
-        }
-    }
+    if (useBook) openBook(opt->bookDirectory + opt->standardBookName, std::cout);
     baseTime = 300000;
     movesPerControl = 40;
     timeMode = 1;

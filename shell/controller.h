@@ -1,6 +1,7 @@
 // The command processor: the command table, dispatch of console lines and the
 // game state the Board does not keep (status word, clocks, resignation).
 #pragma once
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <utility>
@@ -97,6 +98,8 @@ public:
     // A weighted random book move among the legal ply-0 moves (list current);
     // the empty move when the book knows none.
     Move randomBookMove();
+    // Opens the book file and plays from it from now on, or says why not on out.
+    void openBook(const std::string& path, std::ostream& out);
 
     std::map<std::string, Command*> commands;
     int status;

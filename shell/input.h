@@ -31,12 +31,10 @@ bool inputEnded();
 // ends or stops the process. Does nothing when standard input is no terminal.
 class KeyMode {
 public:
-    explicit KeyMode(bool wanted = true);
+    explicit KeyMode(bool wanted);
     ~KeyMode();
     KeyMode(const KeyMode&) = delete;
     KeyMode& operator=(const KeyMode&) = delete;
-
-    bool active() const { return on; }
 
 private:
     bool on = false;

@@ -5,7 +5,8 @@
 #include <iostream>
 
 #include "board/board.h"
-#include "shell/book.h"
+#include "shell/basic_stuff.h"
+#include "shell/stringtools.h"
 
 std::map<std::string, std::string> resultMap;
 
@@ -20,16 +21,6 @@ bool isAlnumC(int c) { return isDigitC(c) || isAlphaC(c); }
 bool isSpaceC(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool isContChar(int c) { return isAlnumC(c) || (c != 0 && std::strchr("+_#=:-", c) != nullptr); }
-
-// A move number of any length, saturated instead of overflowing.
-long long readMoveNumber(const std::string& digits) {
-    long long n = 0;
-    for (char c : digits) {
-        if (!isDigitC(static_cast<unsigned char>(c))) break;
-        if (n < 1000000000LL) n = n * 10 + (c - '0');
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -79,6 +70,7 @@ void PGNParser::closeInput() {
 
 bool PGNParser::create(const char* logName) {
     initResultMap();
+    created = true;
     verbose = logName != nullptr;
     if (logName) {
         if (errorLog.is_open()) errorLog.close();
@@ -87,11 +79,9 @@ bool PGNParser::create(const char* logName) {
         if (!errorLog.is_open()) {
             // Reading goes on; only the protocol is lost.
             verbose = false;
-            created = true;
             return false;
         }
     }
-    created = true;
     return true;
 }
 
@@ -386,7 +376,7 @@ void PGNParser::parseMoveText() {
 }
 
 void PGNParser::parseMoveNumber() {
-    const long long n = readMoveNumber(current.text);
+    const long long n = readLong(current.text);  // saturates on a long digit run
     if (n != board->nMoves() / 2 + 1 && verbose) errorLog << "-> Wrong move number indication." << '\n';
     match(TK_INTEGER);
     while (current.kind == TK_PERIOD) match(TK_PERIOD);

@@ -87,7 +87,6 @@ inline Board* setUpUnreachable(const std::string& placement, int sideToMove) {
     return b;
 }
 
-
 // The list entry with that coordinate text.
 inline Move findIn(const Board& b, int ply, const std::string& text) {
     for (int i = 0; i < b.moveStacks[ply].count; ++i)

@@ -18,7 +18,6 @@ using dral_test::writeFile;
 
 namespace {
 
-
 std::string data(const std::string& name) { return readFile(std::string(DRAL_TEST_DATA) + "/" + name); }
 
 // A fresh directory holding copies of the named test files.
@@ -27,7 +26,6 @@ std::string dirWith(const std::vector<std::string>& files, const std::string& su
     for (const std::string& f : files) writeFile(dir + "/" + f, data(f));
     return dir;
 }
-
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";

@@ -17,8 +17,6 @@ using dral_test::writeFile;
 
 namespace {
 
-
-
 const char* const KNIGHTS = "[White \"A\"]\n\n1. Nf3 Nf6 2. Ng1 *\n";
 // Rows 3 and 6 of the board dump with and without the knights on f3 and f6.
 const char* const F3 = " 3|.| |.| |.|N|.| |";
