@@ -102,7 +102,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         board->moveStacks[i].killer1 = Move(0);
         board->moveStacks[i].killer2 = Move(0);
     }
-    if (maxDepth > 50) maxDepth = 50;
+    if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
 
     const bool xboard = protocolMode();
     const bool toLog = !xboard || tout.getLogging();

@@ -20,6 +20,8 @@ public:
     enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
     // A budget this long ("analyze", "ponder") is ended only by input.
     enum { UNTIL_KEY_MS = 36000000 };
+    // The deepest iteration think runs, whatever depth it is asked for.
+    enum { MAX_SEARCH_DEPTH = 50 };
 
     explicit Search(Board* b);
     ~Search();

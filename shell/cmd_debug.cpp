@@ -117,11 +117,8 @@ void Controller::CmdPerft::execute(std::string& args) {
 Controller::CmdCreateKEDB::CmdCreateKEDB() { names.push_back("create_kedb"); }
 const char* Controller::CmdCreateKEDB::describtion() { return "Create Knowledgeable Engame Database."; }
 void Controller::CmdCreateKEDB::execute(std::string&) {
-    Board* b = owner->board;
     KEDB::getHandle()->create_kpk_db();
     // The generator leaves its last scratch position with matching keys and
     // history base; the move list and the status follow it here.
-    b->gen(0, true);
-    owner->status = WAIT_MV;
-    owner->updateStatus();
+    owner->followBoard();
 }

@@ -121,9 +121,7 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
         tout << "Error! FEN String not recognized." << std::endl;
         return;
     }
-    b->gen(0, true);
-    owner->status = WAIT_MV;
-    owner->updateStatus();
+    owner->followBoard();
     owner->clock = owner->baseTime;
     owner->movesLeft = owner->movesPerControl;
     owner->resignCount = 0;

@@ -20,9 +20,6 @@ namespace {
 // reason to hold a whole binary file in memory.
 constexpr std::size_t MAX_FILE_LINE = 65536;
 
-// The deepest iteration the search runs.
-constexpr long long MAX_SEARCH_DEPTH = 50;
-
 const char* const RULE69 = "---------------------------------------------------------------------";
 const char* const RULE78 = "------------------------------------------------------------------------------";
 
@@ -86,13 +83,6 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
     return true;
 }
 
-// The Board holds a position of the tool's choosing now: the game goes on from it.
-void followBoard(Controller* c) {
-    c->board->gen(0, true);
-    c->status = WAIT_MV;
-    c->updateStatus();
-}
-
 }  // namespace
 
 bool parseEPDLine(std::string line, std::string& id, int& kind, std::vector<Move>& moves, Board* b) {
@@ -101,7 +91,7 @@ bool parseEPDLine(std::string line, std::string& id, int& kind, std::vector<Move
 }
 
 bool openRegularFile(const std::string& path, std::ifstream& in) {
-    if (!isRegularFile(path.c_str())) return false;
+    if (!isRegularFile(path)) return false;
     in.open(path, std::ios::binary);
     return static_cast<bool>(in);
 }
@@ -261,7 +251,7 @@ void Controller::CmdRunEPD::execute(std::string& args) {
     in.close();
     loser.close();
     if (append) runFile.close();
-    if (boardChanged) followBoard(c);
+    if (boardChanged) c->followBoard();
 
     const int unsolved = tried - solved;
     const double averageDepth = quotient(unsolvedDepth, unsolved);
@@ -307,7 +297,7 @@ void Controller::CmdTestMO::execute(std::string& args) {
     const std::string path = GlobalGameOptions::getHandle()->fenDirectory + file;
     long long depthArg = readLong(rest);
     if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", 2);
-    if (depthArg > MAX_SEARCH_DEPTH) depthArg = MAX_SEARCH_DEPTH;
+    if (depthArg > Search::MAX_SEARCH_DEPTH) depthArg = Search::MAX_SEARCH_DEPTH;
     const int d = static_cast<int>(depthArg);
 
     std::ifstream in;
@@ -326,7 +316,7 @@ void Controller::CmdTestMO::execute(std::string& args) {
         if (tooLong || !b->setupFEN(line)) {
             // Whatever was searched before, the extensions end up on.
             s->setOptExtensions(true);
-            if (positions > 0) followBoard(c);
+            if (positions > 0) c->followBoard();
             throw BadCmdException("Illegal FEN position in " + path + ", line " + std::to_string(lineNo), 3);
         }
         s->setOptExtensions(false);
@@ -344,7 +334,7 @@ void Controller::CmdTestMO::execute(std::string& args) {
         nodes += static_cast<double>(s->nodes);
     }
     in.close();
-    if (positions > 0) followBoard(c);
+    if (positions > 0) c->followBoard();
 
     tout << std::endl << RULE78 << std::endl << "RESULTS:" << std::endl;
     tout << std::fixed << std::setprecision(1) << std::right << std::endl;

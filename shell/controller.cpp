@@ -79,6 +79,12 @@ void Controller::registerCommand(Command* command) {
     for (const std::string& name : command->names) commands[name] = command;
 }
 
+void Controller::followBoard() {
+    board->gen(0, true);
+    status = WAIT_MV;
+    updateStatus();
+}
+
 void Controller::openBook(const std::string& path, std::ostream& out) {
     useBook = book.setBookFile(path);
     if (useBook) {

@@ -98,6 +98,8 @@ public:
     // A weighted random book move among the legal ply-0 moves (list current);
     // the empty move when the book knows none.
     Move randomBookMove();
+    // After the Board was given a new position: its move list and the status from it.
+    void followBoard();
     // Opens the book file and plays from it from now on, or says why not on out.
     void openBook(const std::string& path, std::ostream& out);
 

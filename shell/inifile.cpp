@@ -25,7 +25,7 @@ IniFile::~IniFile() {
 
 bool IniFile::parse() {
     // A directory of that name opens on some systems and reads as empty: not a file.
-    if (!isRegularFile(fileName.c_str())) return false;
+    if (!isRegularFile(fileName)) return false;
     file.open(fileName.c_str());
     if (!file.is_open()) return false;
     currentSection = "default";
