@@ -70,7 +70,7 @@ bool Board::whiteMoveLegal(const Move& m) {
         if (from - to == 8) return true;
         if (m.isPawn2Squares()) return !(occ & squareMask[from - 8]);
         if (!m.isEpCapture()) return true;
-        return to == ep && epCapturePossible(2);
+        return ep && to == ep;
     }
     int d = direction[from][to];
     switch (piece) {
@@ -119,7 +119,7 @@ bool Board::blackMoveLegal(const Move& m) {
         if (to - from == 8) return true;
         if (m.isPawn2Squares()) return !(occ & squareMask[from + 8]);
         if (!m.isEpCapture()) return true;
-        return to == ep && epCapturePossible(1);
+        return ep && to == ep;
     }
     int d = direction[from][to];
     switch (piece) {

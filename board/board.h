@@ -66,15 +66,6 @@ struct History {
     bool identicalPositionsAt(int ply, uint32_t key) const { return z1Keys[ply] == key; }
 };
 
-// Whether an en-passant capture onto sq can exist with `us` to move: sq lies on the
-// rank a double step passes over, sq and the pawn's start square are empty, and the
-// enemy pawn stands just beyond sq. Square 0, the "no square" value, never qualifies.
-inline bool epCaptureCanExist(int sq, int us, uint64_t occupied, uint64_t enemyPawns) {
-    if (us == 2)
-        return ROW(sq) == 2 && (enemyPawns & squareMask[sq + 8]) && !(occupied & (squareMask[sq] | squareMask[sq - 8]));
-    return ROW(sq) == 5 && (enemyPawns & squareMask[sq - 8]) && !(occupied & (squareMask[sq] | squareMask[sq + 8]));
-}
-
 class Board {
 public:
     int side;  // 2 White, 1 Black
@@ -86,7 +77,10 @@ public:
     int irreversibleCount;
     int fifty;
     int castle;  // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
-    int ep;      // en-passant target square, 0 = none
+    // En-passant target square, 0 = none. One that is set always names a capture
+    // open to the side to move: set-up reads any other square as none, and a
+    // double step leaves only such squares.
+    int ep;
     uint8_t wCastled;
     uint8_t bCastled;
     // Each pair of keys also as one word (z1 and zp1 the low halves), for make and
@@ -221,10 +215,6 @@ public:
         uint64_t bq = bBishops | bQueens;
         if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
         return (kingMoves[sq] & bKing) != 0;
-    }
-    // The en-passant square names a capture open to `us` (the side to move).
-    bool epCapturePossible(int us) const {
-        return epCaptureCanExist(ep, us, wPieces | bPieces, us == 2 ? bPawns : wPawns);
     }
     bool kingAttacked(int colour) const {
         return colour == 2 ? isAttacked(wKingSquare, 1) : isAttacked(bKingSquare, 2);

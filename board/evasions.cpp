@@ -101,14 +101,14 @@ void Board::genEvasions(int ply) {
                     else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (wPawns & squareMask[s + 16]))
                         movers |= squareMask[s + 16];
                 }
-                if (s == ep && epCapturePossible(2)) movers |= blackPawnAttacks[s] & wPawns;
+                if (ep && s == ep) movers |= blackPawnAttacks[s] & wPawns;
             } else {
                 if (s >= 16) {
                     if (bPawns & squareMask[s - 8]) movers |= squareMask[s - 8];
                     else if (ROW(s) == 3 && !(occ & squareMask[s - 8]) && (bPawns & squareMask[s - 16]))
                         movers |= squareMask[s - 16];
                 }
-                if (s == ep && epCapturePossible(1)) movers |= whitePawnAttacks[s] & bPawns;
+                if (ep && s == ep) movers |= whitePawnAttacks[s] & bPawns;
             }
         }
         if (uRQ & rookLines[s]) movers |= rankFileAttacks(s) & uRQ;
@@ -141,7 +141,7 @@ void Board::genEvasions(int ply) {
     }
 
     // A pawn that just made its double step and gives check can be taken en passant.
-    if (p == 1 && epCapturePossible(US) && c == (US == 2 ? ep + 8 : ep - 8)) {
+    if (p == 1 && ep && c == (US == 2 ? ep + 8 : ep - 8)) {
         uint64_t f = ourPawnFrom[ep] & uPawns;
         while (f) {
             int r = popTarget<US>(f);

@@ -14,9 +14,18 @@
 
 namespace {
 
-// Caps on the two counters: a FEN may carry any digits, the history holds MAX_PLY
-// game plies, and a clock this high is already a fifty-move draw.
-constexpr int kMaxSetupPly = MAX_PLY - 1;
+// Whether an en-passant capture onto sq can exist with `us` to move: sq lies on the
+// rank a double step passes over, sq and the pawn's start square are empty, and the
+// enemy pawn stands just beyond sq. Square 0, the "no square" value, never qualifies.
+bool epCaptureCanExist(int sq, int us, uint64_t occupied, uint64_t enemyPawns) {
+    if (us == 2)
+        return ROW(sq) == 2 && (enemyPawns & squareMask[sq + 8]) && !(occupied & (squareMask[sq] | squareMask[sq - 8]));
+    return ROW(sq) == 5 && (enemyPawns & squareMask[sq - 8]) && !(occupied & (squareMask[sq] | squareMask[sq + 8]));
+}
+
+// Caps on the two counters: a FEN may carry any digits, a late move number would
+// leave the history no room for the game itself (MAX_SETUP_PLY), and a clock this
+// high is already a fifty-move draw.
 constexpr int kMaxFifty = 255;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -52,33 +61,20 @@ uint64_t menOf(const ByteBoard& bb, int c, int piece = 0) {
     return m;
 }
 
-// The men of colour `by` that attack square k on bb; lines[i] gets the line
-// (0..3, rank, file and the two diagonals) of the i-th slider found, -1 for none.
-// Set-up only, so plain ray walks.
-uint64_t attackersOf(const ByteBoard& bb, int k, int by, int* lines = nullptr) {
-    static const int dRow[8] = {0, 0, 1, -1, 1, -1, 1, -1}, dCol[8] = {1, -1, 0, 0, 1, -1, -1, 1};
-    const uint64_t target = squareMask[k];
+// The men of colour `by` that attack square k on bb (set-up only, so a walk over
+// the squares).
+uint64_t attackersOf(const ByteBoard& bb, int k, int by) {
+    const uint64_t target = squareMask[k], occ = menOf(bb, 1) | menOf(bb, 2);
     uint64_t found = 0;
     for (int sq = 0; sq < 64; ++sq) {
         if (bb.getColor(sq) != by) continue;
         const int p = bb.getPiece(sq);
-        if ((p == 1 && ((by == 2 ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
+        const uint64_t m = squareMask[sq];
+        const bool slides = (((p == 4 || p == 5) && (rookLines[k] & m)) || ((p == 3 || p == 5) && (bishopLines[k] & m))) &&
+                            !(betweenSquares[sq][k] & occ);
+        if (slides || (p == 1 && ((by == 2 ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
             (p == 2 && (knightMoves[sq] & target)) || (p == 6 && (kingMoves[sq] & target)))
-            found |= squareMask[sq];
-    }
-    int nLines = 0;
-    for (int r = 0; r < 8; ++r) {
-        int row = ROW(k) + dRow[r], col = COL(k) + dCol[r];
-        for (; row >= 0 && row < 8 && col >= 0 && col < 8; row += dRow[r], col += dCol[r]) {
-            const int sq = row * 8 + col, p = bb.getPiece(sq);
-            if (!p) continue;
-            const bool straight = r < 4;
-            if (bb.getColor(sq) == by && (p == 5 || p == (straight ? 4 : 3))) {
-                found |= squareMask[sq];
-                if (lines && nLines < 2) lines[nLines++] = r / 2;
-            }
-            break;
-        }
+            found |= m;
     }
     return found;
 }
@@ -92,18 +88,15 @@ bool positionReachable(const ByteBoard& bb, int stm) {
     if (popCount(wk) != 1 || popCount(bk) != 1) return false;
     const int ownKing = lsb(stm == 2 ? wk : bk), otherKing = lsb(stm == 2 ? bk : wk);
     if (attackersOf(bb, otherKing, stm)) return false;
-    int lines[2] = {-1, -1};
-    const uint64_t checkers = attackersOf(bb, ownKing, stm ^ 3, lines);
+    const uint64_t checkers = attackersOf(bb, ownKing, stm ^ 3);
     if (popCount(checkers) > 2) return false;
-    // A pawn checks along a diagonal too.
-    if (popCount(checkers) == 2 && lines[1] < 0) {
-        const uint64_t pawns = checkers & menOf(bb, stm ^ 3, 1);
-        if (pawns && lines[0] >= 0) {
-            const int pawn = lsb(pawns);
-            lines[1] = (ROW(pawn) - ROW(ownKing)) == (COL(pawn) - COL(ownKing)) ? 2 : 3;
-        }
+    if (popCount(checkers) == 2) {
+        // A pawn checks along a diagonal too; a knight along no line.
+        const uint64_t lines = (rookLines[ownKing] | bishopLines[ownKing]) & ~squareMask[ownKing];
+        const int c1 = lsb(checkers), c2 = msb(checkers);
+        if ((lines & squareMask[c1]) && (lines & squareMask[c2]) && direction[c1][ownKing] == direction[c2][ownKing])
+            return false;
     }
-    if (lines[0] >= 0 && lines[0] == lines[1]) return false;
     return true;
 }
 
@@ -191,7 +184,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
     epSquare = epSq;
     halfMoveClock = static_cast<int>(clock > kMaxFifty ? kMaxFifty : clock);
     castleBits = cas;
-    plies = static_cast<int>(ply > kMaxSetupPly ? kMaxSetupPly : ply);
+    plies = static_cast<int>(ply > MAX_SETUP_PLY ? MAX_SETUP_PLY : ply);
     sideToMove = stm;
     return true;
 }
@@ -205,8 +198,6 @@ bool Board::setupFEN(std::string& fen) {
     castle = cas;
     ep = epSq;
     fifty = clock;
-    // A late move number would leave the history no room for the game itself.
-    if (plies > MAX_SETUP_PLY) plies = MAX_SETUP_PLY;
     plyCount = plies;
     setupPly = plies;
     side = stm;

@@ -201,7 +201,7 @@ int Board::genWhitePawnCaps(int) {
             }
         }
     }
-    if (epCapturePossible(2)) {
+    if (ep) {
         uint64_t f = blackPawnAttacks[ep] & wPawns;
         while (f) l.push(Move(static_cast<int>(word(popHigh(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
     }
@@ -370,7 +370,7 @@ int Board::genBlackPawnCaps(int) {
             }
         }
     }
-    if (epCapturePossible(1)) {
+    if (ep) {
         uint64_t f = whitePawnAttacks[ep] & bPawns;
         while (f) l.push(Move(static_cast<int>(word(popLow(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
     }
