@@ -1,6 +1,23 @@
 #include "search/hash.h"
 
+#include <sys/mman.h>
+
+#include <cstring>
 #include <iostream>
+
+// Tables of 2 MB or more lie on 2 MB boundaries and ask the kernel for huge pages:
+// every probe lands on a random entry, and with small pages nearly every probe
+// also misses the address cache. Smaller ones start on a cache line.
+void* allocateTableMemory(std::size_t bytes) {
+    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    const std::size_t align = bytes >= HUGE_PAGE ? HUGE_PAGE : 64;
+    const std::size_t rounded = (bytes + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, rounded);
+    if (!p) return nullptr;
+    if (align == HUGE_PAGE) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the table still works
+    std::memset(p, 0, bytes);
+    return p;
+}
 
 int Hash::entriesFor(long long sizeBytes) {
     // 64-bit arithmetic: a size near 2 GB must not wrap.
@@ -11,7 +28,7 @@ int Hash::entriesFor(long long sizeBytes) {
 
 Hash::Hash(long long sizeBytes, int rehash) {
     entries = entriesFor(sizeBytes);
-    table = allocateHashTable<TTe>(entries, 16, "hash");
+    table = allocateHashTable<TTe>(entries, "hash");
     mask = entries - 1;
     maxRehash = rehash;
     for (int& f : found) f = 0;

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <new>
-
-#include <sys/mman.h>
+#include <type_traits>
 
 // The fixed key generator. Its start values and drawing order are part of the
 // opening-book format: change them and every book becomes unreadable.
@@ -19,36 +17,22 @@ struct KeyGen {
     }
 };
 
-// A table of `entries` zeroed entries, or nullptr. Tables of 2 MB or more lie on
-// 2 MB boundaries and ask the kernel for huge pages: every probe lands on a random
-// entry, and with small pages nearly every probe also misses the address cache.
-// Free with std::free.
-template <class Entry>
-Entry* allocateZeroed(int entries) {
-    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-    const std::size_t bytes = static_cast<std::size_t>(entries) * sizeof(Entry);
-    const std::size_t align = bytes >= HUGE_PAGE ? HUGE_PAGE : 64;
-    const std::size_t rounded = (bytes + align - 1) / align * align;
-    void* p = std::aligned_alloc(align, rounded);
-    if (!p) return nullptr;
-    if (align == HUGE_PAGE) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the table still works
-    Entry* table = static_cast<Entry*>(p);
-    for (int i = 0; i < entries; ++i) new (&table[i]) Entry();
-    return table;
-}
+// Zeroed memory of `bytes` bytes for a table, or nullptr (see hash.cpp). Free with
+// std::free.
+void* allocateTableMemory(std::size_t bytes);
 
-// Allocates a zeroed table of `entries` entries of entryBytes bytes each, with the
-// allocation line on standard output. Where the memory is not there the count is
-// halved down to 1024 entries; below that the engine cannot play and ends.
+// Allocates a zeroed table of `entries` entries, with the allocation line on
+// standard output. Where the memory is not there the count is halved down to 1024
+// entries; below that the engine cannot play and ends.
 template <class Entry>
-Entry* allocateHashTable(int& entries, int entryBytes, const char* what) {
+Entry* allocateHashTable(int& entries, const char* what) {
+    static_assert(std::is_trivial<Entry>::value, "a table entry is plain zeroed memory");
     for (;;) {
-        std::cout << "Allocating  " << static_cast<long long>(entries) * entryBytes / 1024 << " kBytes for " << what
-                  << " ... ";
-        Entry* table = allocateZeroed<Entry>(entries);
-        if (table) {
+        const std::size_t bytes = static_cast<std::size_t>(entries) * sizeof(Entry);
+        std::cout << "Allocating  " << bytes / 1024 << " kBytes for " << what << " ... ";
+        if (void* table = allocateTableMemory(bytes)) {
             std::cout << "OK" << std::endl;
-            return table;
+            return static_cast<Entry*>(table);
         }
         std::cout << "FAILED: not enough memory" << std::endl;
         if (entries <= 1024) {

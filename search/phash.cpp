@@ -12,7 +12,7 @@ int PHash::entriesFor(long long sizeBytes) {
 
 PHash::PHash(long long sizeBytes) {
     entries = entriesFor(sizeBytes);
-    table = allocateHashTable<PTTe>(entries, 12, "pawn hash");
+    table = allocateHashTable<PTTe>(entries, "pawn hash");
     mask = entries - 1;
     for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
     found = notFound = inserts = 0;
