@@ -43,9 +43,9 @@ int Board::see(const Move& m) const {
     swap[0] = 0;
     swap[1] = -gain;
     int n = 2;
-    while (attackers && n < 40) {
-        // The least valuable man of the side to capture; White's from the top of the board.
-        if (!(attackers & (next == 2 ? wPieces : bPieces))) break;
+    // While the side to capture has a man on the square: its least valuable one,
+    // White's from the top of the board.
+    while (n < 40 && (attackers & (next == 2 ? wPieces : bPieces))) {
         BitBoard* const* boards = pieceBoards[next];
         int kind = 1;
         uint64_t mine = 0;
