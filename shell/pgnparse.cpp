@@ -169,6 +169,18 @@ std::string PGNParser::tokenKindName() const {
     return "???";
 }
 
+// Appends characters while more() holds; the one that ends the run is read again
+// by the next call. A token that ends at the end of the file is kept (the next
+// call sees the end).
+void PGNParser::readRun(std::string& work, bool (*more)(int)) {
+    int d = readChar();
+    while (more(d)) {
+        work += static_cast<char>(d);
+        d = readChar();
+    }
+    if (d >= 0) putBack(d);
+}
+
 void PGNParser::getToken() {
     std::string work;
     bool inBrace = false, inLine = false, inString = false;
@@ -212,24 +224,14 @@ void PGNParser::getToken() {
         }
         if (isSpaceC(c)) continue;
         if (isDigitC(c)) {
+            // Digits alone are a move number; with symbol characters or '/' a result or a symbol.
             work = static_cast<char>(c);
-            int d = readChar();
-            while (isDigitC(d)) {
-                work += static_cast<char>(d);
-                d = readChar();
-            }
-            // A token that ends at the end of the file is kept (the next call sees the end).
-            if (!isContChar(d) && d != '/') {
-                if (d >= 0) putBack(d);
+            readRun(work, [](int d) { return isContChar(d) || d == '/'; });
+            if (work.find_first_not_of("0123456789") == std::string::npos) {
                 current.kind = TK_INTEGER;
                 current.text = work;
                 return;
             }
-            while (isContChar(d) || d == '/') {
-                work += static_cast<char>(d);
-                d = readChar();
-            }
-            if (d >= 0) putBack(d);
             auto it = resultMap.find(work);
             if (it != resultMap.end()) {
                 current.kind = TK_GAME_TERMINATION;
@@ -242,18 +244,13 @@ void PGNParser::getToken() {
         }
         if (isAlphaC(c)) {
             work = static_cast<char>(c);
-            int d = readChar();
-            while (isContChar(d)) {
-                work += static_cast<char>(d);
-                d = readChar();
-            }
-            if (d >= 0) putBack(d);
+            readRun(work, isContChar);
             current.kind = TK_SYMBOL;
             current.text = work;
             return;
         }
         if (c == '$') {
-            int d = readChar();
+            const int d = readChar();
             if (d < 0) {
                 current.kind = TK_EOF;
                 return;
@@ -263,11 +260,8 @@ void PGNParser::getToken() {
                 return;
             }
             work = "$";
-            while (isAlnumC(d)) {
-                work += static_cast<char>(d);
-                d = readChar();
-            }
-            if (d >= 0) putBack(d);
+            work += static_cast<char>(d);
+            readRun(work, isAlnumC);
             current.kind = TK_NAG;
             current.text = work;
             return;

@@ -100,6 +100,7 @@ private:
     // Buffered bytes of the input, carriage returns dropped; -1 at the end.
     int readChar();
     void putBack(int c) { pushed = c; }
+    void readRun(std::string& work, bool (*more)(int));
     bool fillBuffer();
 
     Token current;
