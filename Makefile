@@ -6,11 +6,13 @@ JOBS ?= $(shell nproc)
 # Extra CMake options for the speed builds, e.g. SPEED_OPTS=-DDRAL_POPCNT=ON
 # (or -DDRAL_NATIVE=ON for this machine only).
 SPEED_OPTS ?=
+# WERROR=ON makes every compiler warning an error (.ci/run sets it).
+WERROR ?= OFF
 
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAL_WERROR=$(WERROR)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -22,7 +24,7 @@ test: build test-asan
 # Sanitizer build of every test, the end-to-end ones through the sanitized binary
 # included: overruns hide in move generation and in the long paths of the shell.
 test-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON -DDRAL_WERROR=$(WERROR)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && DRAL_PERFT_LIMIT=2000000 ctest --output-on-failure -j $(JOBS)
 

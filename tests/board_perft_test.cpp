@@ -63,8 +63,8 @@ TEST_P(PerftTable, CountsLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Perft, PerftTable, ::testing::ValuesIn(loadRows()),
-                         [](const ::testing::TestParamInfo<PerftRow>& info) {
-                             return info.param.name + "_d" + std::to_string(info.param.depth);
+                         [](const ::testing::TestParamInfo<PerftRow>& row) {
+                             return row.param.name + "_d" + std::to_string(row.param.depth);
                          });
 
 TEST(PerftEdges, DepthZeroCountsTheRoot) {
