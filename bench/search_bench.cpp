@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
         int reached = 0, solve = 0;
         std::cout.rdbuf(&null);
         const auto t0 = std::chrono::steady_clock::now();
-        // Just under the budget that lets the end of standard input stop a search:
-        // the bench must count the same nodes whatever its input is.
-        const int score = s.think(Search::UNTIL_KEY_MS - 1, &reached, false, depth, nullptr, &solve, false);
+        // A budgeted search of ten hours: only the depth ends it, and the end of
+        // standard input does not, so the count is the same whatever the input is.
+        s.mode = Search::BUDGETED;
+        const int score = s.think(36000000, &reached, false, depth, nullptr, &solve, false);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::cout.rdbuf(saved);
         const uint64_t n = s.nodes + s.qnodes;

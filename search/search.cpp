@@ -69,7 +69,7 @@ Search::Search(Board* b)
       ponderMove(0),
       hasPonderMove(false),
       pondering(false),
-      untilKey(false),
+      mode(BUDGETED),
       pv(new PVEntry[MAX_PLY][MAX_PLY]),
       lastScore(INF),
       optExtensions(true),
@@ -131,7 +131,6 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     plyLimit = std::min(MAX_PLY - 2, HISTORY_SIZE - HISTORY_MARGIN - board->plyCount);
     plyLimitHit = false;
 
-    untilKey = timeMs >= UNTIL_KEY_MS;
     int dummySolve = -1;
     int score;
     {
@@ -139,6 +138,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         input::KeyMode keys(!xboard);
         score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
     }
+    mode = BUDGETED;
 
     if (pondering && ponderMade) board->takebackmove();
     if (depthOut) *depthOut = iterDepth;
@@ -713,7 +713,7 @@ bool Search::time_up() {
     // Away from a terminal no key comes; once the input has ended, a search that
     // waits for one would never end. Lines still waiting are a script's next
     // commands: they stop nothing.
-    if (!protocolMode()) return input::keyPressed() || (untilKey && input::inputEnded());
+    if (!protocolMode()) return input::keyPressed() || (mode == UNTIL_INPUT && input::inputEnded());
     return input::pending();
 }
 

@@ -18,8 +18,10 @@ public:
 
     enum { MAX_PLY = 512, MAX_ROOT_MOVES = MOVESTACK_SIZE };
     enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
-    // A budget this long ("analyze", "ponder") is ended only by input.
-    enum { UNTIL_KEY_MS = 36000000 };
+    // What ends a search besides its depth and waiting input. BUDGETED: its
+    // budget, however long. UNTIL_INPUT ("analyze", "ponder"): input alone, so at
+    // the console the end of the input ends it too, since no key can follow.
+    enum Mode { BUDGETED, UNTIL_INPUT };
     // The deepest iteration think runs, whatever depth it is asked for.
     enum { MAX_SEARCH_DEPTH = 50 };
 
@@ -91,8 +93,9 @@ public:
     Move ponderMove;
     bool hasPonderMove;
     bool pondering;
-    // The budget is UNTIL_KEY_MS or more: the end of the console's input stops it.
-    bool untilKey;
+    // Set by the caller before think; think puts BUDGETED back when it returns,
+    // so a caller that sets nothing runs a budgeted search.
+    Mode mode;
     PVEntry (*pv)[MAX_PLY];  // [MAX_PLY][MAX_PLY], owned
     int pvLength[MAX_PLY];
     int lastScore;

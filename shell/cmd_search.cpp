@@ -15,6 +15,9 @@
 
 namespace {
 
+// Ten hours: input, not the clock, ends "ponder" and "analyze".
+const int INPUT_SEARCH_MS = 36000000;
+
 int clampInt(long long v) {
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
@@ -217,7 +220,8 @@ public:
     const char* describtion() override { return "Ponder on current position."; }
     void execute(std::string&) override {
         int depth = 0, solve = 0;
-        owner->search->think(Search::UNTIL_KEY_MS, &depth, true, 500, nullptr, &solve, false);
+        owner->search->mode = Search::UNTIL_INPUT;
+        owner->search->think(INPUT_SEARCH_MS, &depth, true, 500, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };
@@ -233,7 +237,8 @@ public:
     void execute(std::string&) override {
         int depth = 0, solve = 0;
         owner->board->gen(0, true);
-        owner->search->think(Search::UNTIL_KEY_MS, &depth, false, 500, nullptr, &solve, false);
+        owner->search->mode = Search::UNTIL_INPUT;
+        owner->search->think(INPUT_SEARCH_MS, &depth, false, 500, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };

@@ -240,6 +240,30 @@ TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
     }
 }
 
+// A budget of ten hours or more is still a budget: the end of piped input does not
+// cut it, before or after an "a" or a "ponder" that the end did stop. The mate in
+// three needs iteration 6 to end by the mate rule, some 100,000 nodes past several
+// stop tests; a search cut at its first test never completes it.
+TEST(SearchConsole, TheEndOfPipedInputLeavesALongBudgetedSearchRunning) {
+    const std::string fen = "r1bqr1k1/ppp2pp1/3p4/4n1NQ/2B1PN2/8/P4PPP/b4RK1 w - -";
+    const std::string go = "setboard " + fen + "\nst 36000\ngo\n";
+    const std::string epd = "runepd m3.epd 36000\n";
+    for (const std::string& script :
+         {go, "setboard " + fen + "\nst 100000\ngo\n", epd, "a\n" + go, "ponder\n" + epd}) {
+        SCOPED_TRACE(script);
+        const std::string dir = makeScratchDir("piped-budget");
+        dral_test::writeFile(dir + "/m3.epd", fen + " bm Qxf7+; id \"m3\";\n");
+        const auto r = runDral(dir, script + "quit\n");
+        ASSERT_FALSE(r.timedOut);
+        const std::size_t setUp = r.out.rfind("Setting up FEN position ... OK.");
+        ASSERT_NE(setUp, std::string::npos) << r.out;
+        const std::string search = r.out.substr(setUp);
+        EXPECT_NE(search.find("\n 6.   "), std::string::npos) << "the search was cut short\n" << search;
+        EXPECT_NE(search.find("SCORE               = 99995, MOVE = h5f7"), std::string::npos);
+        EXPECT_NE(search.find("Bye."), std::string::npos);
+    }
+}
+
 // Away from a terminal no key ever comes: the end of the input ends "a" and
 // "ponder", while a budgeted search runs on (PipedGoUsesItsBudget above) and
 // lines still waiting in an open pipe stop nothing.

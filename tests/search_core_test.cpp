@@ -321,12 +321,12 @@ TEST_F(SearchTest, StopTestSeesWaitingInputWithoutReadingIt) {
     EXPECT_EQ(::read(0, &c, 1), 1);
     EXPECT_EQ(c, 'x');
     ASSERT_EQ(::write(fds[1], "quit\n", 5), 5);
-    search->untilKey = true;
+    search->mode = Search::UNTIL_INPUT;
     EXPECT_FALSE(stopAsked(0)) << "a waiting line is no end of input";
     ::close(fds[1]);
     EXPECT_TRUE(stopAsked(1)) << "end of input counts as pending";
     EXPECT_TRUE(stopAsked(0)) << "the end of input ends a search that waits for a key";
-    search->untilKey = false;
+    search->mode = Search::BUDGETED;
     EXPECT_FALSE(stopAsked(0)) << "a budgeted search runs on";
     ::dup2(savedIn, 0);
     ::close(savedIn);
