@@ -3,14 +3,20 @@
 # times over, in plies read per second, beside Debian's pgn-extract (which also
 # replays and checks every move) on the same files.
 #
-#   bench/pgn_bench.sh [PGN-FILE]      (default: ../shared/data/wcc_1886-1985.pgn)
+#   bench/pgn_bench.sh [PGN-FILE]      (default: tests/data/wcc_first40.pgn)
+#
+# The default is the 40-game copy kept in the tree (tests/data/SOURCES.md): read
+# once it takes about as long as the engine's start-up varies, so the figures
+# that count come from the file ten times over; give a larger collection for
+# steadier ones. Needs a build (make build); installs
+# pgn-extract with apt-get when it is missing.
 #
 # The engine runs twice per file: with its default hash tables, which every game's
 # set-up clears, and with the smallest tables, so the reading itself shows.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-pgn=${1:-$here/../shared/data/wcc_1886-1985.pgn}
+pgn=${1:-$here/tests/data/wcc_first40.pgn}
 dral=$here/build/dral
 kedb=$here/build/kedb.kpk
 
@@ -77,6 +83,11 @@ for f in one ten; do
         start=$(seconds dral_run "")
         total=$(seconds dral_run "PGNscan $f.pgn")
         scan=$(echo "$total - $start" | bc -l)
+        # A file read faster than the start-up times vary gives no figure.
+        if [ "$(echo "$scan < 0.01" | bc -l)" = 1 ]; then
+            printf '%-34s %9d plies   under 0.01 s beyond start-up: too short to time\n' "dral PGNscan ($tables tables)" "$plies"
+            continue
+        fi
         report "dral PGNscan ($tables tables)" "$plies" "$scan"
         awk -v e="$ext" -v s="$scan" 'BEGIN { printf "%-34s %.2f of pgn-extract'"'"'s speed\n", "", e / s }'
     done
