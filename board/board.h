@@ -170,6 +170,8 @@ public:
     bool makeSaveMove(const Move& m);
     int repititions() const;
     void switchSide();
+    // Whether set-up would take this placement with the other side to move (board/fen.cpp).
+    bool canSwitchSide() const;
 
     // ---- pseudo-legal generation ----
     int gen(int ply, bool all);

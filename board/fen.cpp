@@ -102,6 +102,12 @@ bool positionReachable(const ByteBoard& bb, int stm) {
 
 }  // namespace
 
+bool Board::canSwitchSide() const {
+    ByteBoard bb;
+    initByteBoardFromBitBoards(bb);
+    return positionReachable(bb, side == 2 ? 1 : 2);
+}
+
 bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMoveClock, int& castleBits,
                      int& plies, int& sideToMove) {
     std::string s = trim(fen);

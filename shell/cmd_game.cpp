@@ -118,7 +118,7 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
         ok = b->setupFEN(args);
     }
     if (!ok) {
-        tout << "Error! FEN String not recognized." << std::endl;
+        tout << FEN_ERROR_MESSAGE << std::endl;
         return;
     }
     owner->followBoard();

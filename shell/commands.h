@@ -4,6 +4,9 @@
 
 #include "shell/controller.h"
 
+// What "setboard" says of a position it does not take.
+constexpr const char* FEN_ERROR_MESSAGE = "Error! FEN String not recognized.";
+
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \
     public:                                         \

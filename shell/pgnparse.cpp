@@ -157,7 +157,11 @@ int PGNParser::readChar() {
     for (;;) {
         if (bufPos >= bufLen && !fillBuffer()) return -1;
         const int c = static_cast<unsigned char>(buffer[bufPos++]);
-        if (c != '\r') return c;  // CRLF files read like LF files
+        if (c != '\r') return c;
+        // The CR of a CRLF is dropped, so CRLF files read like LF files; a CR
+        // alone ends a line of its own (CR-only files).
+        if (bufPos >= bufLen && !fillBuffer()) return c;
+        if (buffer[bufPos] != '\n') return c;
     }
 }
 
@@ -190,16 +194,19 @@ void PGNParser::getToken() {
             current.kind = TK_EOF;
             return;
         }
-        if (c == '\n') ++line;
+        // readChar leaves a CR only where it ends a line alone.
+        const bool lineEnd = c == '\n' || c == '\r';
+        if (lineEnd) ++line;
         if (inBrace) {
             if (c == '}') inBrace = false;
             continue;
         }
         if (inLine) {
-            if (c == '\n') inLine = false;
+            if (lineEnd) inLine = false;
             continue;
         }
         if (inString) {
+            if (c == '\r') continue;  // a string keeps no CR
             if (c == '"') {
                 current.kind = TK_STRING;
                 current.text = work;

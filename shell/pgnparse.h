@@ -97,7 +97,7 @@ private:
     void dumpTagList();
     void closeInput();
 
-    // Buffered bytes of the input, carriage returns dropped; -1 at the end.
+    // Buffered bytes of the input, the CR of each CRLF dropped; -1 at the end.
     int readChar();
     void putBack(int c) { pushed = c; }
     void readRun(std::string& work, bool (*more)(int));

@@ -29,9 +29,16 @@ int sideToMove() { return Board::getHandle()->sideToMove(); }
 
 // Hands the move to the other side. The position is a new one, which may have
 // no legal move or be drawn: the status must say so before the engine is asked.
-void switchSide() {
+// A switch that would leave the side then not to move in check is refused, as
+// "dd S" refuses it; false then, after the protocol's error line for `command`.
+bool switchSide(const char* command) {
+    if (!Board::getHandle()->canSwitchSide()) {
+        tout << "Error (the side not to move would be in check): " << command << std::endl;
+        return false;
+    }
     forward("dd S");
     Controller::getHandle()->updateStatus();
+    return true;
 }
 
 }  // namespace
@@ -109,7 +116,7 @@ public:
     explicit XB_white(XBoardInterface* o) : XBoardCommand(o) { name = "white"; }
     ~XB_white() override {}
     void execute(const char*) override {
-        if (sideToMove() != 2) switchSide();
+        if (sideToMove() != 2 && !switchSide("white")) return;
         owner->engineColour = 1;
     }
 };
@@ -119,7 +126,7 @@ public:
     explicit XB_black(XBoardInterface* o) : XBoardCommand(o) { name = "black"; }
     ~XB_black() override {}
     void execute(const char*) override {
-        if (sideToMove() == 2) switchSide();
+        if (sideToMove() == 2 && !switchSide("black")) return;
         owner->engineColour = 2;
     }
 };

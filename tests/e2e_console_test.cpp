@@ -275,6 +275,26 @@ TEST(ConsoleGame, SetUpAndSideSwitchStartTheHistoryAfresh) {
     EXPECT_EQ(answer(s, 5), "Error - Illegal move.\n");  // e4 is blocked
 }
 
+TEST(ConsoleGame, ASideSwitchThatLeavesTheOtherKingInCheckIsRefused) {
+    // The side to move is in check: after a switch its king could be taken.
+    struct Case {
+        const char* fen;
+        const char* side;
+        const char* row;  // a row of the unchanged board
+        const char* nodes;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3R1K1 b - - 0 1", "BLACK TO MOVE", " 1|R| |.| |R| |K| |", "NODES       = 4\n"},
+        {"8/8/8/8/8/8/3p4/4K2k w - - 0 1", "WHITE TO MOVE", " 2| |.| |p| |.| |.|", "NODES       = 5\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = console(std::string("sb ") + c.fen + "\ndd S\nd\nperft 1\n");
+        EXPECT_NE(answer(r, 1).find("Error! FEN String not recognized.\n"), std::string::npos) << c.fen << answer(r, 1);
+        EXPECT_NE(answer(r, 2).find(c.side), std::string::npos) << c.fen << answer(r, 2);
+        EXPECT_NE(answer(r, 2).find(c.row), std::string::npos) << c.fen << answer(r, 2);
+        EXPECT_NE(answer(r, 3).find(c.nodes), std::string::npos) << c.fen << answer(r, 3);
+    }
+}
+
 TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
     RunResult r = console("m e2e4\nsb no fen at all\nsb \"\nsb \"missing.fen\"\nsetboard\nd\n");
     for (int i = 1; i <= 4; ++i) {

@@ -69,6 +69,35 @@ TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
     EXPECT_NE(log.find("MOVE NO#: 2     a8a8               [lineno=5]\n"), std::string::npos) << log;
 }
 
+TEST(PgnCommands, ScanReadsLfCrlfAndCrOnlyFilesAlike) {
+    const std::string lf = "[Event \"x\"]\n\n1. e4 e5 ; note\n2. Nf3 Nc6 1-0\n\n[Event \"y\"]\n1. d4\n{a\nb} d5 *\n";
+    struct Case {
+        const char* name;
+        const char* end;
+    } cases[] = {{"lf", "\n"}, {"crlf", "\r\n"}, {"cr", "\r"}};
+    std::string firstLog;
+    for (const Case& c : cases) {
+        std::string text;
+        for (char ch : lf) text += ch == '\n' ? std::string(c.end) : std::string(1, ch);
+        std::string dir = makeScratchDir(testName("pgn-") + c.name);
+        writeFile(dir + "/in.pgn", text);
+        RunResult r = runDral(dir, "PGNscan in.pgn\nquit\n");
+        EXPECT_NE(answer(r, 0).find("TOTAL GAMES READ: 2\n"), std::string::npos) << c.name << answer(r, 0);
+        EXPECT_EQ(countOf(r.out, "Error - "), 0) << c.name;
+        const std::string log = readFile(dir + "/error.log");
+        if (firstLog.empty()) firstLog = log;
+        EXPECT_EQ(log, firstLog) << c.name;  // moves and line numbers alike
+    }
+
+    // A CR alone between two tokens used to join them.
+    std::string dir = makeScratchDir(testName("pgn-") + "-glued");
+    writeFile(dir + "/cr.pgn", "[Event \"x\"]\r\r1. e4 e5\r2. Nf3 Nc6 1-0\r");
+    writeFile(dir + "/cr2.pgn", "[Event \"x\"]\n\n1. e4\re5 2. Nf3 *\n");
+    RunResult r = runDral(dir, "PGNscan cr.pgn\nPGNscan cr2.pgn\nquit\n");
+    for (int i = 0; i < 2; ++i) EXPECT_NE(answer(r, i).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, i);
+    EXPECT_EQ(countOf(r.out, "Error - "), 0) << r.out;
+}
+
 TEST(PgnCommands, ListingStepsAndTheirGuards) {
     std::string dir = makeScratchDir(testName("pgn-"));
     writeFile(dir + "/k.pgn", KNIGHTS);

@@ -110,6 +110,12 @@ TEST(PgnTokenizer, KindsAndTexts) {
         {"17", "1:17"},
         {"$3", "10:$3"},
         {"e4\r\ne5\r\n", "11:e4 11:e5"},
+        // A CR alone is a line end as well; a string keeps no CR.
+        {"e4\re5\r", "11:e4 11:e5"},
+        {"1.\re4\r1-0\r", "1:1 2 11:e4 12:W"},
+        {"\"a\rb\r\nc\"", "0:ab\nc"},
+        {"; x { y\rz", "11:z"},
+        {"{ a\r}e4", "11:e4"},
     };
     for (const Case& c : cases) EXPECT_EQ(tokens(c.in), c.out) << c.in;
 
@@ -126,6 +132,8 @@ TEST(PgnTokenizer, KindsAndTexts) {
     EXPECT_EQ(lines, 6);
     tokens("a\r\nb\r\nc\r\n", &lines);
     EXPECT_EQ(lines, 4);  // CRLF counts one line
+    tokens("a\rb\r\rc\r\n\"d\re\"", &lines);
+    EXPECT_EQ(lines, 6);  // so does a CR alone, in a string too
 
     EXPECT_TRUE(IS_CONT_CHAR('+') && IS_CONT_CHAR('_') && IS_CONT_CHAR('#') && IS_CONT_CHAR('='));
     EXPECT_TRUE(IS_CONT_CHAR(':') && IS_CONT_CHAR('-') && IS_CONT_CHAR('z') && IS_CONT_CHAR('7'));
@@ -191,6 +199,48 @@ TEST(PgnReader, GamesAndErrors) {
     Read skipped = readPgn("[White \"A\" x]\n[Black \"B\"]\n1. e4 *\n");
     EXPECT_EQ(skipped.tags.size(), 1u);
     EXPECT_EQ(skipped.tags.count("Black"), 1u);
+}
+
+TEST(PgnReader, LfCrlfAndCrOnlyFilesReadAlike) {
+    const std::string log = scratch("error.log");
+    // Line ends everywhere the reader looks at them: tags, comments, a variation, two games.
+    const std::string lf =
+        "[Event \"x\"]\n[White \"A\"]\n\n1. e4 e5 ; to the end\n2. Nf3 {a\nb} Nc6\n(2... d6\n3. d4) 3. Bb5\n1-0\n"
+        "\n[Event \"y\"]\n\n1. d4\nd5 *\n";
+    auto withEnds = [&](const std::string& end) {
+        std::string out;
+        for (char c : lf) out += c == '\n' ? end : std::string(1, c);
+        return out;
+    };
+    const Read first = readPgn(lf, log.c_str());
+    const std::string firstLog = readAll(log);
+    EXPECT_EQ(first.error, "");
+    EXPECT_EQ(first.games, 2);
+    EXPECT_EQ(first.moves, (std::vector<std::string>{"d2d4", "d7d5"}));
+    EXPECT_NE(firstLog.find("MOVE NO#: 4     f1b5               [lineno=8]\n"), std::string::npos) << firstLog;
+    for (const char* end : {"\r\n", "\r"}) {
+        const Read r = readPgn(withEnds(end), log.c_str());
+        EXPECT_EQ(r.error, "") << end[1];
+        EXPECT_EQ(r.games, first.games) << end[1];
+        EXPECT_EQ(r.moves, first.moves) << end[1];
+        EXPECT_EQ(r.tags, first.tags) << end[1];
+        EXPECT_EQ(readAll(log), firstLog) << end[1];  // the same line numbers too
+    }
+
+    // A CR alone between two tokens parts them.
+    Read glued = readPgn("[Event \"x\"]\r\r1. e4 e5\r2. Nf3 Nc6 1-0\r");
+    EXPECT_EQ(glued.error, "");
+    EXPECT_EQ(glued.moves, (std::vector<std::string>{"e2e4", "e7e5", "g1f3", "b8c6"}));
+    glued = readPgn("[Event \"x\"]\n\n1. e4\re5 2. Nf3 *\n");
+    EXPECT_EQ(glued.error, "");
+    EXPECT_EQ(glued.moves, (std::vector<std::string>{"e2e4", "e7e5", "g1f3"}));
+
+    // A CRLF cut by the end of the reader's buffer is still one line end.
+    for (std::size_t crAt : {65535u, 65536u}) {
+        const std::string pad = "{" + std::string(crAt - 2, 'x') + "}";
+        readPgn(pad + "\r\n1. e4 *\r\n", log.c_str());
+        EXPECT_NE(readAll(log).find("[lineno=2]"), std::string::npos) << crAt;
+    }
 }
 
 TEST(PgnReader, FilesOfGamesAndTheirEnd) {

@@ -254,6 +254,43 @@ TEST(XBoardProtocol, WhiteAndBlackHandTheTurnToTheirSide) {
     }
 }
 
+TEST(XBoardProtocol, WhiteOrBlackThatWouldLeaveAKingInCheckAreRefused) {
+    struct Case {
+        const char* fen;  // the side to move is in check
+        const char* word;
+        const char* move;  // legal only for the side to move
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3R1K1 b - - 0 1", "white", "e8d8"},
+        {"8/8/8/8/8/8/3p4/4K2k w - - 0 1", "black", "e1d2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        e.send("force");
+        e.send(std::string("setboard ") + c.fen);
+        e.send(c.word);
+        std::vector<std::string> out = protocolLines(e.sync());
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0], std::string("Error (the side not to move would be in check): ") + c.word);
+        e.send(c.move);
+        EXPECT_TRUE(protocolLines(e.sync()).empty()) << "the side to move changed";
+        EXPECT_EQ(e.quit(), 0);
+    }
+
+    // Without a check the switch is made.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("force");
+    e.send("setboard 4k3/8/8/8/8/8/8/R4RK1 b - - 0 1");
+    e.send("white");
+    e.send("a1a2");
+    EXPECT_TRUE(protocolLines(e.sync()).empty());
+    EXPECT_EQ(e.quit(), 0);
+}
+
 TEST(XBoardProtocol, RefusedMovesAreAnsweredAndChangeNothing) {
     Engine e;
     ASSERT_TRUE(e.started);
