@@ -63,7 +63,7 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
 
 bool KEDB::save_db(const char* name, const uint32_t* tab) {
     std::cout << "Writing data ... " << std::flush;
-    std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    OutFile out(name, WriteMode::Truncate);
     if (out) {
         for (int i = 0; i < 8192; ++i) {
             uint32_t w = tab[i];

@@ -1,10 +1,13 @@
 #include "shell/basic_stuff.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 ByteBoard::ByteBoard() {
     std::memset(color, 0, sizeof color);
@@ -42,8 +45,97 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int openWriteFile(const std::string& path, WriteMode mode) {
+    // Not blocking and not truncating until fstat has seen a regular file: the test
+    // is made on the file actually opened, so one put there meanwhile is caught too.
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+    if (mode == WriteMode::Append) flags |= O_APPEND;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool isWritableAsFile(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return true;
-    return S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (errno != ENOENT) return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void OutFile::FdBuf::attach(int f) {
+    fd = f;
+    // Closed, there is no put area: every write reaches overflow and fails.
+    if (fd >= 0)
+        setp(space, space + sizeof space);
+    else
+        setp(nullptr, nullptr);
+}
+
+bool OutFile::FdBuf::writeOut() {
+    const char* p = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    attach(fd);
+    return ok;
+}
+
+int OutFile::FdBuf::overflow(int c) {
+    if (fd < 0 || !writeOut()) return traits_type::eof();
+    if (c != traits_type::eof()) {
+        *pptr() = static_cast<char>(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int OutFile::FdBuf::sync() {
+    if (fd < 0) return 0;
+    return writeOut() ? 0 : -1;
+}
+
+OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
+
+OutFile::OutFile(const std::string& path, WriteMode mode) : OutFile() { open(path, mode); }
+
+OutFile::~OutFile() {
+    if (is_open()) close();
+}
+
+bool OutFile::open(const std::string& path, WriteMode mode) {
+    if (is_open()) close();
+    clear();
+    buf.attach(openWriteFile(path, mode));
+    if (!is_open()) setstate(std::ios::failbit);
+    return is_open();
+}
+
+void OutFile::close() {
+    if (!is_open()) {
+        setstate(std::ios::failbit);
+        return;
+    }
+    bool ok = buf.writeOut();
+    ok = ::close(buf.fd) == 0 && ok;
+    buf.attach(-1);
+    if (!ok) setstate(std::ios::failbit);
 }

@@ -1,6 +1,8 @@
-// Small shared types and clock helpers.
+// Small shared types, clock and file helpers.
 #pragma once
 #include <cstdint>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 // Shown in the banner, by "info" and to protocol interfaces.
@@ -31,6 +33,50 @@ const char* timeDateString();
 // True for an existing regular file (not a directory, FIFO or device): the files
 // the engine reads whole must be ones that end.
 bool isRegularFile(const std::string& path);
-// True where a file may be created or overwritten: nothing there yet, or a regular
-// file (a FIFO or device opened for writing would block or never end).
+// How a file the engine writes begins: emptied, or kept with the new text after it.
+enum class WriteMode { Truncate, Append };
+
+// The one way the engine opens a file to write. The path must hold nothing yet or a
+// regular file; a directory, FIFO or device is refused at once, without blocking and
+// with nothing changed (a FIFO opened for writing waits for a reader, and a device
+// keeps nothing). The descriptor, or -1.
+int openWriteFile(const std::string& path, WriteMode mode);
+
+// The same test without opening anything, for a command that writes several files
+// and must refuse before it empties or creates any: nothing there yet in a directory
+// we may write, or a regular file we may write.
 bool isWritableAsFile(const std::string& path);
+
+// An output stream on a file opened with openWriteFile. A refused open leaves the
+// stream failed and closed, and writes to a closed stream fail.
+class OutFile : public std::ostream {
+public:
+    OutFile();
+    OutFile(const std::string& path, WriteMode mode);
+    ~OutFile() override;
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Closes a file still open first; false when the new one is refused.
+    bool open(const std::string& path, WriteMode mode);
+    bool is_open() const { return buf.fd >= 0; }
+    // Writes out what is buffered and closes; the stream fails when a write or the
+    // close failed (a full disk shows up here), or when nothing was open.
+    void close();
+
+private:
+    class FdBuf : public std::streambuf {
+    public:
+        int fd = -1;
+        void attach(int f);
+        bool writeOut();
+
+    protected:
+        int overflow(int c) override;
+        int sync() override;
+
+    private:
+        char space[8192];
+    };
+    FdBuf buf;
+};

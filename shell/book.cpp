@@ -102,9 +102,8 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records) {
     std::cout << "OK" << std::endl;
 
     std::cout << "Writing data ... ";
-    std::ofstream out;
-    if (isWritableAsFile(name)) out.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    OutFile out;
+    if (!out.open(name, WriteMode::Truncate)) {
         std::cout << std::endl << "ERROR in book" << std::endl;
         std::cout << "Couldn't open " << name << std::endl;
         return false;

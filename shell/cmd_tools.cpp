@@ -158,20 +158,24 @@ void Controller::CmdRunEPD::execute(std::string& args) {
     std::ifstream in;
     if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", 3);
 
+    // Report no results that could never be written, and test every result file
+    // before any is emptied or made: a refused run leaves the files and the clock
+    // as they were.
+    const std::string runName = append ? base + timeDateString() : std::string();
+    if (!isWritableAsFile("loser.epd") ||
+        (append && (!isWritableAsFile(runName) || !isWritableAsFile("results.unl"))))
+        throw BadCmdException("Couldn't open file.", 3);
+    OutFile loser("loser.epd", WriteMode::Truncate);
+    OutFile runFile, results;
+    if (append) {
+        runFile.open(runName, WriteMode::Truncate);
+        results.open("results.unl", WriteMode::Append);
+    }
+    if (!loser || (append && (!runFile || !results))) throw BadCmdException("Couldn't open file.", 3);
+
     Controller* c = owner;
     c->baseTime = timeMs;
     c->timeMode = 0;
-
-    std::ofstream loser("loser.epd", std::ios::binary | std::ios::trunc);
-    std::string runName;
-    std::ofstream runFile, results;
-    if (append) {
-        runName = base + timeDateString();
-        runFile.open(runName, std::ios::binary | std::ios::trunc);
-        results.open("results.unl", std::ios::binary | std::ios::app);
-    }
-    // Report no results that could never be written.
-    if (!loser || (append && (!runFile || !results))) throw BadCmdException("Couldn't open file.", 3);
 
     Board* b = c->board;
     Search* s = c->search;

@@ -21,7 +21,7 @@ int TeeBuf::sync() {
 }
 
 TeeStream::TeeStream(const char* logName)
-    : std::ostream(nullptr), logFile(logName, std::ios::out | std::ios::trunc), buf(logFile.rdbuf()) {
+    : std::ostream(nullptr), logFile(logName, WriteMode::Truncate), buf(logFile.rdbuf()) {
     rdbuf(&buf);
     logOpen = logFile.is_open();
 }

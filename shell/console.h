@@ -1,8 +1,9 @@
 // The one output stream: console, and the log while logging is on.
 #pragma once
-#include <fstream>
 #include <ostream>
 #include <streambuf>
+
+#include "shell/basic_stuff.h"
 
 class TeeBuf : public std::streambuf {
 public:
@@ -24,12 +25,12 @@ class TeeStream : public std::ostream {
 public:
     explicit TeeStream(const char* logName);
     ~TeeStream() override;
-    std::ofstream& logfile() { return logFile; }
+    OutFile& logfile() { return logFile; }
     void setLogging(bool on);
     bool getLogging() const { return buf.getLogging(); }
 
 private:
-    std::ofstream logFile;
+    OutFile logFile;
     TeeBuf buf;
     bool logOpen;
 };

@@ -73,10 +73,7 @@ bool PGNParser::create(const char* logName) {
     created = true;
     verbose = logName != nullptr;
     if (logName) {
-        if (errorLog.is_open()) errorLog.close();
-        errorLog.clear();
-        if (isWritableAsFile(logName)) errorLog.open(logName, std::ios::out | std::ios::trunc);
-        if (!errorLog.is_open()) {
+        if (!errorLog.open(logName, WriteMode::Truncate)) {
             // Reading goes on; only the protocol is lost.
             verbose = false;
             return false;

@@ -2,12 +2,12 @@
 // plays every game it reads on the global Board.
 #pragma once
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "board/move.h"
+#include "shell/basic_stuff.h"
 
 class Board;
 
@@ -113,7 +113,7 @@ private:
     Board* board;
     bool created;
     bool fileOpen;
-    std::ofstream errorLog;
+    OutFile errorLog;
     bool verbose;
 
     std::vector<char> buffer;

@@ -136,3 +136,22 @@ TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
     EXPECT_NE(r.out.find("Loading data from dral.ini ...\nERROR IN dral.ini\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("COULDN'T READ Hash.Size - USING DEFAULT"), std::string::npos);
 }
+
+// A "dral.log" that cannot be written as a file (an open of the FIFO would wait for
+// a reader before the first line is printed): the engine runs on without a log.
+TEST(StartupFiles, ALogThatIsNoFileLeavesTheEngineWithoutOne) {
+    for (const bool fifo : {true, false}) {
+        const std::string dir = scratch(fifo ? "logfifo" : "logdir");
+        const std::string log = dir + "/dral.log";
+        ASSERT_EQ(fifo ? ::mkfifo(log.c_str(), 0644) : ::mkdir(log.c_str(), 0755), 0);
+        RunResult r = runDral(dir, "d\nquit\n", {}, 60);
+        ASSERT_FALSE(r.timedOut) << fifo;
+        EXPECT_EQ(r.exitCode, 0) << fifo;
+        EXPECT_NE(r.out.find("DRAL> "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("WHITE TO MOVE"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Bye."), std::string::npos) << r.out;
+        struct stat st;
+        ASSERT_EQ(::stat(log.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    }
+}

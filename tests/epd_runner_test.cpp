@@ -229,6 +229,44 @@ TEST(EpdRunner, WithoutPlusNoResultFiles) {
     EXPECT_TRUE(runFiles(dir, "m1.epd").empty());
 }
 
+// A result file that is a FIFO or a directory: the run is refused at once (an open
+// for writing would wait for a reader), before any result file is emptied or made.
+TEST(EpdRunner, AResultFileThatIsNoFileRefusesTheRunAndChangesNothing) {
+    struct Case {
+        const char* name;
+        bool fifo;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"loser.epd", true, "m1.epd 1"},
+        {"loser.epd", false, "+ m1.epd 1"},
+        {"results.unl", true, "+ m1.epd 1"},
+        {"results.unl", false, "+ m1.epd 1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = suiteDir("nofile" + std::to_string(n++), {"m1.epd"});
+        const std::string bad = dir + "/" + c.name;
+        ASSERT_EQ(c.fifo ? ::mkfifo(bad.c_str(), 0644) : ::mkdir(bad.c_str(), 0755), 0);
+        const bool loserBad = std::string(c.name) == "loser.epd";
+        if (!loserBad) writeFile(dir + "/loser.epd", "from an earlier run\n");
+        const std::string what = std::string(c.name) + (c.fifo ? " fifo, " : " directory, ") + c.args;
+
+        const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, 60);
+        ASSERT_FALSE(r.timedOut) << what;
+        EXPECT_EQ(dral_test::answer(r, 0), "Error - Couldn't open file.\n") << what;
+        struct stat st;
+        ASSERT_EQ(::stat(bad.c_str(), &st), 0) << what;
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << what;
+        if (loserBad) {
+            EXPECT_FALSE(fileExists(dir + "/results.unl")) << what;
+        } else {
+            EXPECT_EQ(readFile(dir + "/loser.epd"), "from an earlier run\n") << what;
+        }
+        EXPECT_TRUE(runFiles(dir, "m1.epd").empty()) << what;
+    }
+}
+
 TEST(EpdRunner, AvoidMovePlayedIsALoser) {
     const std::string dir = suiteDir("am", {"am.epd"});
     writeFile(dir + "/loser.epd", "from an earlier run\n");

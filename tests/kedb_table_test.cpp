@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "board/board.h"
@@ -197,12 +198,23 @@ TEST(KedbFile, ReadsTheWholeTableAsLittleEndianWords) {
     // (the end-to-end start-up tests).
 }
 
+// Only a new or a regular file is written: a FIFO (whose open would wait for a
+// reader), a directory or a device is refused at once and left as it was.
 TEST(KedbFile, SaveReportsFailure) {
     KEDB* k = KEDB::getHandle();
     std::vector<uint32_t> tab(8192, 0);
-    CaptureOut out;
-    EXPECT_FALSE(k->save_db("/nonexistent-dir/kedb.kpk", tab.data()));
-    EXPECT_EQ(out.text(), "Writing data ... \nERROR in kedb\nCouldn't open /nonexistent-dir/kedb.kpk\n");
+    const std::string dir = dral_test::makeScratchDir("kedb-save", false);
+    const std::string fifo = dir + "/fifo.kpk", sub = dir + "/dir.kpk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+    for (const std::string& bad : {std::string("/nonexistent-dir/kedb.kpk"), fifo, sub, std::string("/dev/null")}) {
+        CaptureOut out;
+        EXPECT_FALSE(k->save_db(bad.c_str(), tab.data())) << bad;
+        EXPECT_EQ(out.text(), "Writing data ... \nERROR in kedb\nCouldn't open " + bad + "\n");
+    }
+    struct stat st;
+    EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(::stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // Without "kedb.kpk" the engine stops before its banner.
