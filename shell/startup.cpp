@@ -172,6 +172,7 @@ int runMain(int argc, char** argv) {
     controller->processCommand("new");
 
     std::string line;
+    line.reserve(79);  // reading a line never needs memory
     for (;;) {
         tout << "DRAL> ";
         tout.flush();
@@ -194,6 +195,9 @@ int runMain(int argc, char** argv) {
             controller->processCommand(line);
         } catch (const BadCmdException& e) {
             tout << "Error - " << e.what() << std::endl;
+        } catch (const std::bad_alloc&) {
+            // Copying the line for the command can fail too, outside the Controller.
+            tout << "Error - " << NO_MEMORY_MESSAGE << std::endl;
         }
 
         int status = controller->getStatus();
