@@ -38,6 +38,17 @@ Hash::Hash(long long sizeBytes, int rehash) {
 
 Hash::~Hash() { std::free(table); }
 
+bool Hash::shrink() {
+    if (entries <= 1024) return false;
+    // Freed first: the half then fits where the whole was.
+    std::free(table);
+    entries /= 2;
+    table = allocateHashTable<TTe>(entries, "hash");
+    mask = entries - 1;
+    written = false;
+    return true;
+}
+
 void Hash::init() {
     // Always from the seeds: every table built gets the same keys.
     KeyGen gen;

@@ -97,6 +97,8 @@ public:
     void clear();
     bool lookup(TTe& probe, int z1);
     bool insert(const TTe& entry, int z1, int age);
+    // Gives back half of the table (its entries are lost); false at 1024 entries.
+    bool shrink();
     int64_t getSize() const { return static_cast<int64_t>(entries) * 16; }
     int getMaxEntries() const { return entries; }
     int getMaxRehash() const { return maxRehash; }

@@ -12,14 +12,28 @@ int PHash::entriesFor(long long sizeBytes) {
 
 PHash::PHash(long long sizeBytes) {
     entries = entriesFor(sizeBytes);
-    table = allocateHashTable<PTTe>(entries, "pawn hash");
-    mask = entries - 1;
-    for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
+    allocate();
     found = notFound = inserts = 0;
     init();
 }
 
 PHash::~PHash() { std::free(table); }
+
+void PHash::allocate() {
+    table = allocateHashTable<PTTe>(entries, "pawn hash");
+    mask = entries - 1;
+    for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
+    written = false;
+}
+
+bool PHash::shrink() {
+    if (entries <= 1024) return false;
+    // Freed first: the half then fits where the whole was.
+    std::free(table);
+    entries /= 2;
+    allocate();
+    return true;
+}
 
 void PHash::init() {
     // The pawn keys continue the position-key sequence after its table.

@@ -35,6 +35,8 @@ public:
 
     void init();
     void clear();
+    // Gives back half of the table (its entries are lost); false at 1024 entries.
+    bool shrink();
     PTTe* lookup(int zp2, int stage, uint32_t zp1) {
         PTTe* e = &table[zp1 & static_cast<uint32_t>(mask)];
         return (e->key == zp2 && (e->info & 0xFF) == static_cast<uint32_t>(stage)) ? e : nullptr;
@@ -50,4 +52,8 @@ public:
     uint32_t zp2_value(const uint8_t piece[64], const uint8_t color[64]) const;
 
     static int entriesFor(long long sizeBytes);
+
+private:
+    // A table of `entries` entries, every slot empty.
+    void allocate();
 };

@@ -106,6 +106,15 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
 
     const bool xboard = protocolMode();
     const bool toLog = !xboard || tout.getLogging();
+    // Memory can run out while a thinking line is printed, with moves of the line
+    // made: leaving by the exception takes them back, so the caller keeps its position.
+    struct RootPosition {
+        Board* b;
+        int ply;
+        ~RootPosition() {
+            while (b->plyCount > ply) b->takebackmove();
+        }
+    } root{board, board->plyCount};
     bool ponderMade = false;
     if (ponder) {
         if (hasPonderMove) {

@@ -14,6 +14,9 @@ Move Controller::randomBookMove() {
     std::vector<Move> candidates;
     std::vector<int> weights;
     MoveStack& list = board->moveStacks[0];
+    // Room for every move first: no allocation may fail while a move is made.
+    candidates.reserve(list.count);
+    weights.reserve(list.count);
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
         board->makemove(m);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <new>
 #include <set>
 
 #include "board/board.h"
@@ -114,8 +115,15 @@ bool Controller::processCommand(std::string line) {
     if (line.empty()) return true;
     Command* command = nullptr;
     std::string args;
-    if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", 0);
-    command->execute(args);
+    try {
+        if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", 0);
+        command->execute(args);
+    } catch (const std::bad_alloc&) {
+        // The Board holds a whole position (a search takes its moves back), but a
+        // command may have left another one than its move list belongs to.
+        board->gen(0, true);
+        throw BadCmdException(NO_MEMORY_MESSAGE, NO_MEMORY);
+    }
     return true;
 }
 

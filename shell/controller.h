@@ -27,7 +27,8 @@ enum : int {
 };
 
 // Error of a console command; only the message is shown, the code travels along.
-// Codes: 0 not a command, 2 bad syntax or value, 3 file, 5 illegal move, 6 PGN/book file.
+// Codes: 0 not a command, 2 bad syntax or value, 3 file, 5 illegal move, 6 PGN/book file,
+// 7 out of memory.
 class BadCmdException {
 public:
     BadCmdException(std::string msg, int c) : message(std::move(msg)), code(c) {}
@@ -36,6 +37,11 @@ public:
     std::string message;
     int code;
 };
+
+// The message of a command that ran out of memory: short enough to be held
+// without memory of its own.
+constexpr const char* NO_MEMORY_MESSAGE = "Out of memory";
+constexpr int NO_MEMORY = 7;
 
 class Controller {
 public:
@@ -83,7 +89,8 @@ public:
     // The one Controller. getHandle builds it on first use (start-up calls it in order).
     static Controller* getHandle();
 
-    // Runs one console line; a command error leaves as BadCmdException. Always true.
+    // Runs one console line; a command error leaves as BadCmdException, memory that
+    // runs out too (code NO_MEMORY), with the ply-0 list made to fit the Board. Always true.
     bool processCommand(std::string line);
     // Splits the line and looks its word up; false when the word is no command name.
     bool findCommand(const std::string& line, Command*& command, std::string& args);

@@ -1,13 +1,22 @@
 #include "shell/startup.h"
 
+#include <omp.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 
 #include "board/board.h"
 #include "search/eval.h"
+#include "search/hash.h"
 #include "search/kedb.h"
+#include "search/phash.h"
 #include "search/recognizer.h"
 #include "shell/basic_stuff.h"
 #include "shell/console.h"
@@ -32,19 +41,82 @@ void configuredSizes(long long& hashSize, long long& pawnHashSize) {
     pawnHashSize = options->pawnHashSize;
 }
 
+// Whether the address space has `bytes` more for private memory (reserved, never touched).
+bool roomFor(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, bytes);
+    return true;
+}
+
+// The OpenMP runtime ends the process when it cannot create a thread for a
+// parallel loop. Under a memory limit the team is cut so that the threads'
+// stacks take at most half of the room still free; the tables get the rest.
+void fitThreadsToMemoryLimit() {
+    rlimit as{}, data{};
+    if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur == RLIM_INFINITY && getrlimit(RLIMIT_DATA, &data) == 0 &&
+        data.rlim_cur == RLIM_INFINITY)
+        return;
+    std::size_t stack = std::size_t(8) << 20, guard = 4096;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_getguardsize(&attr, &guard);
+        pthread_attr_destroy(&attr);
+    }
+    const int wanted = omp_get_max_threads();
+    int threads = wanted;
+    while (threads > 1 && !roomFor(2 * static_cast<std::size_t>(threads - 1) * (stack + guard))) --threads;
+    if (threads < wanted) omp_set_num_threads(threads);
+}
+
+// While the objects after the Board are built, memory that runs out is taken
+// from the hash tables: the larger one gives back half, down to 1024 entries each.
+void giveBackTableMemory() {
+    Board* b = Board::getHandle();
+    Hash* tt = b->getTT();
+    PHash* ptt = b->getPTT();
+    const bool hashFirst = tt->getSize() >= ptt->getSize();
+    if (hashFirst ? tt->shrink() || ptt->shrink() : ptt->shrink() || tt->shrink()) return;
+    throw std::bad_alloc();
+}
+
+// Builds one object of the start-up; without the memory for it the engine cannot run.
+template <typename F>
+void build(const char* what, F construct) {
+    try {
+        construct();
+    } catch (const std::bad_alloc&) {
+        std::cout << "ERROR: not enough memory for the " << what << "." << std::endl;
+        std::exit(1);
+    }
+}
+
+// What the tables leave free at the end of start-up, for the commands' own buffers.
+constexpr std::size_t COMMAND_ROOM = std::size_t(1) << 20;
+void* volatile commandRoom;
+
 }  // namespace
 
 void startUp() {
     // The output stream exists already (it is built before every other object).
-    KEDB::getHandle();  // an empty table, filled when the Controller loads the file
+    build("endgame database", [] { KEDB::getHandle(); });  // empty, filled when the Controller loads the file
 
-    Board::create(configuredSizes);
+    fitThreadsToMemoryLimit();
+    build("board", [] { Board::create(configuredSizes); });
 
-    Controller::getHandle();
-    Eval::getHandle();
-    PGNParser::getHandle();
-    XBoardInterface::getHandle();
-    RecogTable::getHandle();
+    std::set_new_handler(giveBackTableMemory);
+    build("controller", [] { Controller::getHandle(); });
+    build("evaluation", [] { Eval::getHandle(); });
+    build("PGN reader", [] { PGNParser::getHandle(); });
+    build("protocol interface", [] { XBoardInterface::getHandle(); });
+    build("recognizers", [] { RecogTable::getHandle(); });
+    build("commands", [] {
+        commandRoom = ::operator new(COMMAND_ROOM);
+        ::operator delete(commandRoom);
+    });
+    // From here on a command that runs out of memory fails alone; the tables stay.
+    std::set_new_handler(nullptr);
 }
 
 void title() {
@@ -100,6 +172,7 @@ int runMain(int argc, char** argv) {
     controller->processCommand("new");
 
     std::string line;
+    line.reserve(79);  // reading a line never needs memory
     for (;;) {
         tout << "DRAL> ";
         tout.flush();
@@ -122,6 +195,9 @@ int runMain(int argc, char** argv) {
             controller->processCommand(line);
         } catch (const BadCmdException& e) {
             tout << "Error - " << e.what() << std::endl;
+        } catch (const std::bad_alloc&) {
+            // Copying the line for the command can fail too, outside the Controller.
+            tout << "Error - " << NO_MEMORY_MESSAGE << std::endl;
         }
 
         int status = controller->getStatus();

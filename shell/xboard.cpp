@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "board/board.h"
 #include "search/search.h"
@@ -347,18 +348,25 @@ void XBoardInterface::run() {
 
     Board* board = Board::getHandle();
     std::string line;
+    line.reserve(kMaxLine);  // reading a line never needs memory
     while (input::readLine(line, kMaxLine)) {
         if (tout.getLogging()) tout.logfile() << "[XB]-->" << line << std::endl;
 
-        if (isMove(line)) {
-            commands["usermove"]->execute(line.c_str());
-        } else {
-            std::string args;
-            XBoardCommand* command = findCommand(line, args);
-            if (command)
-                command->execute(args.c_str());
-            else
-                tout << "Error (unknown command): " << line << std::endl;
+        // The Controller answers for its commands; this is the memory of the
+        // protocol commands' own texts.
+        try {
+            if (isMove(line)) {
+                commands["usermove"]->execute(line.c_str());
+            } else {
+                std::string args;
+                XBoardCommand* command = findCommand(line, args);
+                if (command)
+                    command->execute(args.c_str());
+                else
+                    tout << "Error (unknown command): " << line << std::endl;
+            }
+        } catch (const std::bad_alloc&) {
+            tout << "Error (out of memory): " << line << std::endl;
         }
 
         if (state == QUIT) return;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ std::string processScratch(const std::string& area, const std::string& name) {
 }
 
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args,
-                  int timeoutSec) {
+                  int timeoutSec, long memoryLimitKb) {
     RunResult r{"", "", -1, false};
     std::string outPath = dir + "/.stdout";
     std::string errPath = dir + "/.stderr";
@@ -80,6 +81,11 @@ RunResult runDral(const std::string& dir, const std::string& input, const std::v
         argv.push_back(const_cast<char*>(bin.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // Last: this process may already use more than the limit allows.
+        if (memoryLimitKb > 0) {
+            const rlimit limit{static_cast<rlim_t>(memoryLimitKb) * 1024, static_cast<rlim_t>(memoryLimitKb) * 1024};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+        }
         ::execv(bin.c_str(), argv.data());
         ::_exit(127);
     }

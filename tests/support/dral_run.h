@@ -22,9 +22,10 @@ std::string processScratch(const std::string& area, const std::string& name);
 
 // Starts DRAL_BINARY in dir with the given arguments, feeds input on standard input
 // through a pipe (closed after the last byte: end of input), and waits at most
-// timeoutSec seconds.
+// timeoutSec seconds. A memoryLimitKb above 0 limits the engine's address space
+// (as "ulimit -v" does).
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args = {},
-                  int timeoutSec = 120);
+                  int timeoutSec = 120, long memoryLimitKb = 0);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
