@@ -18,6 +18,9 @@ using dral_test::runDral;
 using dral_test::testName;
 using dral_test::writeFile;
 
+#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves far more address space than these limits allow.
+
 namespace {
 
 // From below what the process image needs to above what the largest tables here
@@ -61,9 +64,6 @@ bool checkRun(const RunResult& r, long kb, const std::string& what, const std::s
 }
 
 }  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer reserves far more address space than these limits allow.
 
 struct Config {
     const char* what;
