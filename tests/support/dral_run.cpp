@@ -52,6 +52,16 @@ std::string makeScratchDir(const std::string& name, bool withKedb) {
     return dir;
 }
 
+InScratchDir::InScratchDir(const std::string& name) : dir(makeScratchDir(name)) {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd) || ::chdir(dir.c_str()) != 0) std::abort();
+    previous = cwd;
+}
+
+InScratchDir::~InScratchDir() {
+    if (::chdir(previous.c_str()) != 0) std::abort();
+}
+
 std::string processScratch(const std::string& area, const std::string& name) {
     std::string dir = std::string(DRAL_BUILD_DIR) + "/" + area + "-" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0755);

@@ -16,6 +16,21 @@ struct RunResult {
 // "kedb.kpk" (withKedb) so the engine starts.
 std::string makeScratchDir(const std::string& name, bool withKedb = true);
 
+// Makes a fresh scratch directory (makeScratchDir) the current one while it lives,
+// for commands run in process that read and write files by relative name.
+class InScratchDir {
+public:
+    explicit InScratchDir(const std::string& name);
+    ~InScratchDir();
+    InScratchDir(const InScratchDir&) = delete;
+    InScratchDir& operator=(const InScratchDir&) = delete;
+    const std::string& path() const { return dir; }
+
+private:
+    std::string dir;
+    std::string previous;
+};
+
 // A path for name in a directory of this process under the build tree, kept
 // between calls: ctest runs the tests of one binary side by side.
 std::string processScratch(const std::string& area, const std::string& name);

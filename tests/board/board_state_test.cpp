@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 using boardtest::findIn;
 using boardtest::setUp;

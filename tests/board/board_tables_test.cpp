@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 using boardtest::sq;
 

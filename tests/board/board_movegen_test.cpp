@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board_test_util.h"
+#include "support/board_test_util.h"
 
 using boardtest::listOf;
 using boardtest::setUp;
