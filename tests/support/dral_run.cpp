@@ -2,28 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_process.h"
 
 namespace dral_test {
 
 namespace {
 
-void removeTree(const std::string& dir) {
-    std::string cmd = "rm -rf '" + dir + "'";
-    int rc = std::system(cmd.c_str());
-    (void)rc;
-}
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 }  // namespace
+
+void removeTree(const std::string& dir) { ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,73 +69,16 @@ std::string processScratch(const std::string& area, const std::string& name) {
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args,
                   int timeoutSec, long memoryLimitKb) {
     RunResult r{"", "", -1, false};
-    std::string outPath = dir + "/.stdout";
-    std::string errPath = dir + "/.stderr";
-
-    int fds[2];
-    if (::pipe(fds) != 0) return r;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[1]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(fds[0], 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        std::string bin = DRAL_BINARY;
-        argv.push_back(const_cast<char*>(bin.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // Last: this process may already use more than the limit allows.
-        if (memoryLimitKb > 0) {
-            const rlimit limit{static_cast<rlim_t>(memoryLimitKb) * 1024, static_cast<rlim_t>(memoryLimitKb) * 1024};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-        }
-        ::execv(bin.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[0]);
-    // Feed the script without ever blocking: the engine may stop reading early.
-    void (*oldPipe)(int) = ::signal(SIGPIPE, SIG_IGN);
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-
-    int status = 0;
-    bool done = false;
-    std::size_t written = 0;
-    for (int ticks = 0; ticks < timeoutSec * 200; ++ticks) {
-        while (fds[1] >= 0 && written < input.size()) {
-            ssize_t n = ::write(fds[1], input.data() + written, input.size() - written);
-            if (n > 0) {
-                written += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-            written = input.size();  // the engine closed its end
-        }
-        if (fds[1] >= 0 && written >= input.size()) {
-            ::close(fds[1]);
-            fds[1] = -1;
-        }
-        pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) {
-            done = true;
-            break;
-        }
-        ::usleep(5000);
-    }
-    if (fds[1] >= 0) ::close(fds[1]);
-    if (!done) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        r.timedOut = true;
-    }
-    ::signal(SIGPIPE, oldPipe);
+    ChildProcess child;
+    if (!child.start(DRAL_BINARY, args, dir, ChildProcess::Streams::Pipes, memoryLimitKb)) return r;
+    // The script is fed as the engine reads: it may stop reading early.
+    child.write(input);
+    child.closeInput();
+    const int status = child.waitExit(timeoutSec * 1000);
+    r.timedOut = status == -1;
     if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
+    r.out = child.out();
+    r.err = child.err();
     return r;
 }
 

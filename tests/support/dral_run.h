@@ -16,6 +16,9 @@ struct RunResult {
 // "kedb.kpk" (withKedb) so the engine starts.
 std::string makeScratchDir(const std::string& name, bool withKedb = true);
 
+// Removes dir and everything in it.
+void removeTree(const std::string& dir);
+
 // Makes a fresh scratch directory (makeScratchDir) the current one while it lives,
 // for commands run in process that read and write files by relative name.
 class InScratchDir {

@@ -1,38 +1,41 @@
 // Runs the real dral binary on a pseudo-terminal, as a person at a console runs it.
 #pragma once
 #include <string>
-#include <sys/types.h>
+#include <termios.h>
+
+#include "support/child_process.h"
 
 class PtyDral {
 public:
-    PtyDral() = default;
-    ~PtyDral();
-    PtyDral(const PtyDral&) = delete;
-    PtyDral& operator=(const PtyDral&) = delete;
-
     // Starts the binary in dir with the terminal as its standard input and output.
-    bool start(const std::string& binary, const std::string& dir);
+    bool start(const std::string& binary, const std::string& dir) {
+        return child.start(binary, {}, dir, dral_test::ChildProcess::Streams::Terminal);
+    }
     // Types text as it is: no line feed is added.
-    void type(const std::string& text);
-    void signal(int sig);
+    void type(const std::string& text) { child.write(text); }
+    void signal(int sig) { child.signal(sig); }
 
     // Reads until text has appeared after position from of the output.
-    bool waitFor(const std::string& text, int timeoutMs, std::size_t from = 0);
+    bool waitFor(const std::string& text, int timeoutMs, std::size_t from = 0) {
+        return child.pumpUntil([&] { return child.out().find(text, from) != std::string::npos; }, timeoutMs);
+    }
     // Reads until the terminal is (lineMode true) or is not in line mode.
-    bool waitLineMode(bool lineMode, int timeoutMs);
-    bool lineMode() const;
+    bool waitLineMode(bool want, int timeoutMs) {
+        return child.pumpUntil([&] { return lineMode() == want; }, timeoutMs);
+    }
+    bool lineMode() const {
+        termios t;
+        // Both ends of a pseudo-terminal share one mode.
+        if (::tcgetattr(child.terminal(), &t) != 0) return false;
+        return (t.c_lflag & ICANON) != 0;
+    }
 
     // Waits for the end, reading on; the wait status, or -1 when it did not end in
     // time (it is then killed).
-    int waitExit(int timeoutMs);
+    int waitExit(int timeoutMs) { return child.waitExit(timeoutMs); }
 
-    const std::string& output() const { return out; }
+    const std::string& output() const { return child.out(); }
 
 private:
-    // Reads what is there within waitMs; false at the end of the output.
-    bool readSome(int waitMs);
-
-    pid_t pid = -1;
-    int master = -1;
-    std::string out;
+    dral_test::ChildProcess child;
 };

@@ -2,26 +2,24 @@
 // interface does: send lines, read answer lines with timeouts.
 #pragma once
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "support/child_process.h"
 
 class XBoardPipe {
 public:
-    XBoardPipe() = default;
-    ~XBoardPipe();
-    XBoardPipe(const XBoardPipe&) = delete;
-    XBoardPipe& operator=(const XBoardPipe&) = delete;
-
     // Starts binary with args in workDir; standard error joins standard output.
-    bool start(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir);
+    bool start(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir) {
+        return child.start(binary, args, workDir, dral_test::ChildProcess::Streams::MergedOutput);
+    }
     // Writes the line and a line feed.
-    void send(const std::string& line);
+    void send(const std::string& line) { child.write(line + "\n"); }
     // Writes the text as it is.
-    void sendRaw(const std::string& text);
+    void sendRaw(const std::string& text) { child.write(text); }
     // Ends the child's input.
-    void closeInput();
+    void closeInput() { child.closeInput(); }
     // Sends a signal to the child.
-    void signal(int sig);
+    void signal(int sig) { child.signal(sig); }
 
     // The next output line, or false when none arrives within timeoutMs (or at EOF).
     bool readLine(std::string& line, int timeoutMs);
@@ -34,17 +32,14 @@ public:
     void clearSeen() { lines.clear(); }
     int count(const std::string& prefix) const;
 
-    // Waits for the child to end; the exit code, or -1 when it did not end in time
-    // (the child is then killed).
+    // Waits for the child to end; the exit code (128 + the signal for a signal), or
+    // -1 when it did not end in time (the child is then killed).
     int waitExit(int timeoutMs);
-    bool eof() const { return atEof; }
+    const dral_test::ChildProcess& process() const { return child; }
 
 private:
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
-    std::string buffer;
-    bool atEof = false;
+    dral_test::ChildProcess child;
+    std::size_t consumed = 0;  // of child.out(): what readLine has handed out
     std::vector<std::string> lines;
 };
 
@@ -54,6 +49,8 @@ class XbScratch {
 public:
     XbScratch();
     ~XbScratch();
+    XbScratch(const XbScratch&) = delete;
+    XbScratch& operator=(const XbScratch&) = delete;
     const std::string& path() const { return dir; }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     std::string read(const std::string& name) const;
