@@ -2,6 +2,7 @@
 // refuses before it touches the clock or a file.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -22,6 +23,26 @@ using dral_test::writeFile;
 namespace {
 
 const std::string MATE1 = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
+
+// The Controller's game and clock as they were, back when it ends: the tests of
+// this binary share the one Controller, and some read its state at start-up.
+int Controller::* const kGameAndClock[] = {&Controller::status,   &Controller::timeMode, &Controller::movesPerControl,
+                                           &Controller::baseTime, &Controller::increment, &Controller::clock,
+                                           &Controller::movesLeft, &Controller::resignCount};
+
+class KeepGameAndClock {
+public:
+    explicit KeepGameAndClock(Controller* controller) : c(controller) {
+        for (std::size_t i = 0; i < std::size(kGameAndClock); ++i) saved[i] = c->*kGameAndClock[i];
+    }
+    ~KeepGameAndClock() {
+        for (std::size_t i = 0; i < std::size(kGameAndClock); ++i) c->*kGameAndClock[i] = saved[i];
+    }
+
+private:
+    Controller* c;
+    int saved[std::size(kGameAndClock)];
+};
 
 std::string coords(const std::vector<Move>& moves) {
     std::ostringstream os;
@@ -91,6 +112,7 @@ TEST(EpdParse, AlwaysClockZeroAndMoveOne) {
 
 TEST(EpdRunner, RefusedArgumentsLeaveClockAndFilesAlone) {
     Controller* c = controller();
+    const KeepGameAndClock keep(c);
     const dral_test::InScratchDir here("epd-inprocess");
     writeFile("m1.epd", MATE1 + " bm Ra8#; id \"m1\";\n");
     ::mkdir("adir.epd", 0755);
