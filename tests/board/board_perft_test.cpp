@@ -12,6 +12,7 @@
 
 #include "board/board.h"
 #include "search/search.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -98,10 +99,10 @@ TEST(PerftEdges, RefusesDepthsOutsideTheLists) {
     EXPECT_EQ(s.nodes, 7u);
     s.perft(2, MAX_PLY - 1);  // would need list MAX_PLY
     EXPECT_EQ(s.nodes, 7u);
-    testing::internal::CaptureStdout();
-    s.run_perft(-3);
-    s.run_perft(MAX_PLY + 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = dral_test::captureOf([&] {
+        s.run_perft(-3);
+        s.run_perft(MAX_PLY + 1);
+    });
     EXPECT_EQ(out.find("NODES "), std::string::npos) << out;
     EXPECT_EQ(b->plyCount, 0);
 }
@@ -110,15 +111,11 @@ TEST(PerftEdges, RunPerftPrintsCountAndRate) {
     Board* b = Board::getHandle();
     b->initialize();
     Search s(b);
-    testing::internal::CaptureStdout();
-    s.run_perft(3);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = dral_test::captureOf([&] { s.run_perft(3); });
     EXPECT_NE(out.find("PERFT ... DEPTH = 3\n\nNODES       = 8902\nTIME USED   = "), std::string::npos) << out;
     EXPECT_NE(out.find("NODES/SEC   = "), std::string::npos);
     // Too fast to measure: the rate is 0, not a division by zero.
-    testing::internal::CaptureStdout();
-    s.run_perft(1);
-    out = testing::internal::GetCapturedStdout();
+    out = dral_test::captureOf([&] { s.run_perft(1); });
     if (out.find("TIME USED   = 0\n") != std::string::npos) {
         EXPECT_NE(out.find("NODES/SEC   = 0\n"), std::string::npos) << out;
     }
@@ -147,9 +144,8 @@ TEST(PerftEdges, SetUpEnPassantCountsAsStockfish) {
     Search s(b);
     for (const auto& c : cases) {
         std::string fen = c.fen;
-        testing::internal::CaptureStdout();
-        const bool ok = b->setupFEN(fen);
-        testing::internal::GetCapturedStdout();
+        bool ok = false;
+        dral_test::captureOf([&] { ok = b->setupFEN(fen); });
         ASSERT_TRUE(ok) << c.what;
         s.nodes = 0;
         s.perft(1, 0);

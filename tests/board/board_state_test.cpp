@@ -24,9 +24,7 @@ Move play(Board* b, const std::string& text) {
 
 TEST(InitialPosition, FieldsStatsAndKeys) {
     Board* b = Board::getHandle();
-    testing::internal::CaptureStdout();
-    b->initialize();
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = dral_test::captureOf([&] { b->initialize(); });
     EXPECT_NE(out.find("Loading start position ... OK.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Clearing Hash ... OK.\n"), std::string::npos);
     EXPECT_NE(out.find("Clearing PHash ... OK.\n"), std::string::npos);
@@ -67,9 +65,7 @@ TEST(InitialPosition, FieldsStatsAndKeys) {
 TEST(InitialPosition, PositionDataLeavesKeysAndKings) {
     Board* b = setUp("4k3/8/8/8/8/8/8/R3K2R b K - 5 20");
     uint32_t z1 = b->z1, zp1 = b->zp1;
-    testing::internal::CaptureStdout();
-    b->initPositionData();
-    testing::internal::GetCapturedStdout();
+    dral_test::captureOf([&] { b->initPositionData(); });
     EXPECT_EQ(b->z1, z1);
     EXPECT_EQ(b->zp1, zp1);
     EXPECT_EQ(b->wKingSquare, sq("e1"));

@@ -1,4 +1,3 @@
-#include "support/capture.h"
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -6,21 +5,18 @@
 #include <string>
 
 #include "board/board.h"
+#include "support/board_test_util.h"
 
 namespace {
 
-using Quiet = dral_test::CaptureOut;
+using boardtest::sq;
 
-Board* setUp(const std::string& fen) {
-    Board* b = Board::getHandle();
-    Quiet q;
-    std::string f = fen;
-    EXPECT_TRUE(b->setupFEN(f)) << fen;
+// The Board set up from fen, with the moves of ply 0 generated.
+Board* setUpWithMoves(const std::string& fen) {
+    Board* b = dral_test::setUp(fen);
     b->gen(0, true);
     return b;
 }
-
-int sq(const char* s) { return (s[0] - 'a') + 8 * ('8' - s[1]); }
 
 // The generated move from -> to (with promotion piece, 0 = not a promotion).
 Move listMove(Board* b, const char* from, const char* to, int prom = 0) {
@@ -90,7 +86,7 @@ TEST(MoveText, ToSanCases) {
         {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "e8", "c8", 0, "O-O-O"},
     };
     for (const Case& c : cases) {
-        Board* b = setUp(c.fen);
+        Board* b = setUpWithMoves(c.fen);
         uint32_t z1 = b->z1;
         Move m = listMove(b, c.from, c.to, c.prom);
         EXPECT_EQ(toSAN(m, b), c.san) << c.fen << " " << c.from << c.to;
@@ -99,7 +95,7 @@ TEST(MoveText, ToSanCases) {
 }
 
 TEST(MoveText, ToSanSpecialTexts) {
-    Board* b = setUp(kStart);
+    Board* b = setUpWithMoves(kStart);
     EXPECT_EQ(toSAN(Move(0), b), "null");
     // A bishop that no bishop of the list can bring to d3.
     EXPECT_EQ(toSAN(Move(61, 43, 3, 0), b), "ILLEGAL");
@@ -135,7 +131,7 @@ TEST(MoveText, SanToMoveReads) {
         {kPinned, "Nd2", "b3", "d2", 0},  // the pinned knight is no candidate
     };
     for (const Case& c : cases) {
-        Board* b = setUp(c.fen);
+        Board* b = setUpWithMoves(c.fen);
         int code = -1;
         Move m = sanToMove(c.san, code, b);
         EXPECT_EQ(code, 0) << c.fen << " " << c.san;
@@ -167,7 +163,7 @@ TEST(MoveText, SanToMoveErrors) {
         {kPromote, "e8", 3},   // all four promotions match
     };
     for (const Case& c : cases) {
-        Board* b = setUp(c.fen);
+        Board* b = setUpWithMoves(c.fen);
         uint32_t z1 = b->z1;
         int code = -1;
         sanToMove(c.san, code, b);
@@ -187,7 +183,7 @@ TEST(MoveText, SanRoundTrip) {
         "k7/8/8/8/8/8/1Q3Q2/1Q3QK1 w - - 0 1",
     };
     for (const char* fen : fens) {
-        Board* b = setUp(fen);
+        Board* b = setUpWithMoves(fen);
         MoveStack list;
         list = b->moveStacks[0];
         for (int i = 0; i < list.count; ++i) {
@@ -206,7 +202,7 @@ TEST(MoveText, SanRoundTrip) {
 }
 
 TEST(MoveText, FindMovesMasks) {
-    Board* b = setUp(kQueens);
+    Board* b = setUpWithMoves(kQueens);
     const MoveStack& l = b->moveStacks[0];
     EXPECT_EQ(findMoves(l, 0, sq("e1"), 0, false, false).size(), 3u);
     EXPECT_EQ(findMoves(l, sq("h1"), sq("e1"), 0, true, false).size(), 2u);  // file h

@@ -8,15 +8,11 @@
 #include "search/eval.h"
 #include "search/kedb.h"
 #include "search/recognizer.h"
+#include "support/position.h"
 
 namespace {
 
-Board* setup(const std::string& fen) {
-    Board* b = Board::getHandle();
-    std::string f = fen;
-    EXPECT_TRUE(b->setupFEN(f)) << fen;
-    return b;
-}
+using dral_test::setUp;
 
 RecogTable::Recognizer* recognizerFor(const Board* b) {
     return RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
@@ -42,7 +38,7 @@ struct Verdict {
 void expectVerdicts(const Verdict* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const Verdict& c = cases[i];
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         RecogTable::Recognizer* r = recognizerFor(b);
         ASSERT_NE(r, nullptr) << c.fen;
         EXPECT_EQ(r->execute(b), c.result) << c.fen;
@@ -152,13 +148,13 @@ TEST(RecogTableTest, KingAndPawnProbesTheDatabase) {
 
 TEST(RecogInEval, VerdictsAndBoundsSteerTheEndgameScore) {
     Eval* e = Eval::getHandle();
-    Board* b = setup("k7/8/8/8/8/8/P7/2B1K3 w - - 0 1");
+    Board* b = setUp("k7/8/8/8/8/8/P7/2B1K3 w - - 0 1");
     EXPECT_EQ(e->eval(b, -100000, 100000), 0);
 
     // A bound that decides returns before the pawn structure is even looked at.
     auto pawnsProbed = [](Board* p) { return p->ptt->lookup(static_cast<int>(p->zp2), 3, p->zp1) != nullptr; };
     // Pawn side to move: lower bound 0.
-    b = setup("4k3/p7/8/8/8/8/8/4KB2 b - - 0 1");
+    b = setUp("4k3/p7/8/8/8/8/8/4KB2 b - - 0 1");
     const int before = e->lazyExits;
     EXPECT_EQ(e->eval(b, -1, 0), 0);
     EXPECT_EQ(e->lazyExits, before);
@@ -166,31 +162,31 @@ TEST(RecogInEval, VerdictsAndBoundsSteerTheEndgameScore) {
     EXPECT_EQ(e->eval(b, -1, 1), 0);  // material says about -230: raised to the bound
     EXPECT_TRUE(pawnsProbed(b));
     // Bishop side to move: upper bound 0.
-    b = setup("4k3/p7/8/8/8/8/8/4KB2 w - - 0 1");
+    b = setUp("4k3/p7/8/8/8/8/8/4KB2 w - - 0 1");
     EXPECT_EQ(e->eval(b, 0, 1), 0);
     EXPECT_FALSE(pawnsProbed(b));
     EXPECT_EQ(e->eval(b, -1, 100000), 0);
     EXPECT_TRUE(pawnsProbed(b));
     // Without a verdict the material counts.
-    b = setup("4k3/p7/8/8/8/8/8/2B1KB2 w - - 0 1");
+    b = setUp("4k3/p7/8/8/8/8/8/2B1KB2 w - - 0 1");
     EXPECT_GT(e->eval(b, -100000, 100000), 400);
 }
 
 TEST(RecogInEval, FiveMenOnOneSideAreNeverLookedUp) {
     Eval* e = Eval::getHandle();
     // Four men: the wrong-bishop draw applies.
-    EXPECT_EQ(e->eval(setup("k7/8/8/8/8/P7/P7/2B1K3 w - - 0 1"), -100000, 100000), 0);
+    EXPECT_EQ(e->eval(setUp("k7/8/8/8/8/P7/P7/2B1K3 w - - 0 1"), -100000, 100000), 0);
     // Five: the recognizer would still say draw, but it is not asked.
-    EXPECT_GT(e->eval(setup("k7/8/8/8/P7/P7/P7/2B1K3 w - - 0 1"), -100000, 100000), 300);
+    EXPECT_GT(e->eval(setUp("k7/8/8/8/P7/P7/P7/2B1K3 w - - 0 1"), -100000, 100000), 300);
 }
 
 TEST(RecogInEval, KingAndPawnScoresWithTheDatabase) {
     if (!loadKpk()) GTEST_SKIP() << "kedb.kpk not built";
     Eval* e = Eval::getHandle();
-    EXPECT_EQ(e->eval(setup("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), -100000, 100000), 962);
-    EXPECT_EQ(e->eval(setup("8/4PK2/8/8/8/8/8/k7 b - - 0 1"), -100000, 100000), -957);
+    EXPECT_EQ(e->eval(setUp("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), -100000, 100000), 962);
+    EXPECT_EQ(e->eval(setUp("8/4PK2/8/8/8/8/8/k7 b - - 0 1"), -100000, 100000), -957);
     // The lower bound 840 holds the score when the window lies above it.
-    EXPECT_EQ(e->eval(setup("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), 900, 100000), 962);
-    EXPECT_EQ(e->eval(setup("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), -100000, 840), 840);
-    EXPECT_EQ(e->eval(setup("k7/8/8/8/8/8/P7/K7 w - - 0 1"), -100000, 100000), 0);
+    EXPECT_EQ(e->eval(setUp("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), 900, 100000), 962);
+    EXPECT_EQ(e->eval(setUp("8/4PK2/8/8/8/8/8/k7 w - - 0 1"), -100000, 840), 840);
+    EXPECT_EQ(e->eval(setUp("k7/8/8/8/8/8/P7/K7 w - - 0 1"), -100000, 100000), 0);
 }

@@ -8,15 +8,11 @@
 #include "board/board.h"
 #include "search/eval.h"
 #include "search/phash.h"
+#include "support/position.h"
 
 namespace {
 
-Board* setup(const std::string& fen) {
-    Board* b = Board::getHandle();
-    std::string f = fen;
-    EXPECT_TRUE(b->setupFEN(f)) << fen;
-    return b;
-}
+using dral_test::setUp;
 
 Eval* ev() { return Eval::getHandle(); }
 
@@ -50,7 +46,7 @@ std::string mirrorFEN(const std::string& fen) {
 const int zeroTable[64] = {};
 
 PTTe structure(const std::string& fen, int stage) {
-    Board* b = setup(fen);
+    Board* b = setUp(fen);
     PTTe* e = nullptr;
     ev()->pawn_eval(b, e, stage, zeroTable);
     return *e;
@@ -107,7 +103,7 @@ TEST(EvalStage, BoundariesOfTheStageRules) {
         {0, 2, 3},
     };
     for (const Case& c : cases) {
-        Board* b = setup(countPosition(c.pawns, c.others));
+        Board* b = setUp(countPosition(c.pawns, c.others));
         ASSERT_EQ(b->stats.nWhitePawns + b->stats.bBlackPawns, c.pawns);
         ASSERT_EQ(b->stats.nWhitePieces + b->stats.bBlackPieces - c.pawns, c.others);
         EXPECT_EQ(ev()->getStage(b), c.stage) << c.pawns << " pawns, " << c.others << " others";
@@ -165,7 +161,7 @@ TEST(EvalPawnStructure, EntryKeysAndFileBits) {
     EXPECT_EQ(none.score, 0);
     EXPECT_EQ(none.wPassedFiles | none.bPassedFiles, 0);
 
-    Board* b = setup("4k3/1ppp4/8/8/8/2P5/2P5/4K3 w - - 0 1");
+    Board* b = setUp("4k3/1ppp4/8/8/8/2P5/2P5/4K3 w - - 0 1");
     PTTe* e = nullptr;
     ev()->pawn_eval(b, e, 1, zeroTable);
     EXPECT_EQ(e, b->ptt->slot(b->zp1));
@@ -176,12 +172,12 @@ TEST(EvalPawnStructure, EntryKeysAndFileBits) {
 
 TEST(EvalPawnStructure, TableSumReadsBlackMirrored) {
     // e4 reads table[e4]; Black's e5 reads table[e5 ^ 56], the same entry
-    Board* b = setup("4k3/8/8/8/4P3/8/8/4K3 w - - 0 1");
+    Board* b = setUp("4k3/8/8/8/4P3/8/8/4K3 w - - 0 1");
     PTTe* with = entryFor(b, 0);
     const int withTable = with->score;
     const int bare = structure("4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", 0).score;
     EXPECT_EQ(withTable - bare, 16);  // Eval::pawnTable[0][e4]
-    b = setup("4k3/8/8/4p3/8/8/8/4K3 w - - 0 1");
+    b = setUp("4k3/8/8/4p3/8/8/8/4K3 w - - 0 1");
     const int black = entryFor(b, 0)->score;
     EXPECT_EQ(black - structure("4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", 0).score, -16);
 }
@@ -203,7 +199,7 @@ TEST(EvalPawnStructure, UncatchablePawnRace) {
         {"7k/8/8/8/8/8/P7/K6n w - - 0 1", 0},      // White's king in reach
     };
     for (const Case& c : cases) {
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         PTTe* e = entryFor(b, 3);
         EXPECT_EQ(ev()->uncatchable_pawn_eval(b, e), c.score) << c.fen;
     }
@@ -222,7 +218,7 @@ TEST(EvalPieces, BishopTerms) {
         {"4k3/8/8/8/8/8/3b4/4K3 w - - 0 1", 1, -30},      // endgame table: 4 + 18 + 8
     };
     for (const Case& c : cases) {
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         EXPECT_EQ(ev()->bishop_eval(b, Eval::bishopTable[c.table]), c.score) << c.fen;
     }
 }
@@ -242,7 +238,7 @@ TEST(EvalPieces, KnightTableTropismAndBlockade) {
         {"4k3/8/2N5/8/8/8/8/4K3 w - - 0 1", 3, 13},     // 1 + tropism at distance 2
     };
     for (const Case& c : cases) {
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         PTTe* e = entryFor(b, c.stage);
         EXPECT_EQ(ev()->knight_eval(b, Eval::knightTable[c.stage >= 2], e, c.stage), c.score) << c.fen;
     }
@@ -262,7 +258,7 @@ TEST(EvalPieces, RookFilesSeventhRankAndMobility) {
         {"6kr/7p/8/8/8/8/8/4K3 w - - 0 1", 15},       // Black's boxed rook
     };
     for (const Case& c : cases) {
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         PTTe* e = entryFor(b, 3);
         EXPECT_EQ(ev()->rook_eval(b, Eval::rookTable[3], e), c.score) << c.fen;
     }
@@ -281,7 +277,7 @@ TEST(EvalPieces, QueenTropismAndSeventhRank) {
         {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", -54},
         {"4k3/8/8/8/8/8/q6r/4K3 w - - 0 1", -15},
     };
-    for (const Case& c : cases) EXPECT_EQ(ev()->queen_eval(setup(c.fen)), c.score) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(ev()->queen_eval(setUp(c.fen)), c.score) << c.fen;
 }
 
 TEST(EvalKing, ShieldFilesAndCastling) {
@@ -303,7 +299,7 @@ TEST(EvalKing, ShieldFilesAndCastling) {
         {"8/8/8/8/8/8/2k5/r3K3 w - - 0 1", 0},           // Black king on rank 2
     };
     for (const Case& c : cases) {
-        Board* b = setup(c.fen);
+        Board* b = setUp(c.fen);
         PTTe* e = entryFor(b, 1);
         EXPECT_EQ(ev()->king_safety_score(b, e), c.score) << c.fen;
     }
@@ -323,7 +319,7 @@ TEST(EvalMaterial, TradeTerm) {
         {"r3k3/8/8/8/8/8/8/3NKN2 w - - 0 1", 65},
         {"4kn2/8/8/8/8/8/8/R2RK3 w - - 0 1", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ev()->bad_trades(setup(c.fen)), c.score) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(ev()->bad_trades(setUp(c.fen)), c.score) << c.fen;
 }
 
 TEST(EvalMaterial, DrawishEndings) {
@@ -347,7 +343,7 @@ TEST(EvalMaterial, DrawishEndings) {
         {"r3k3/8/8/8/8/8/8/R1B1K3 w - - 0 1", true},   // five men otherwise
         {"4kb2/8/8/8/8/8/8/4KN2 w - - 0 1", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ev()->drawish(setup(c.fen)), c.drawish) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(ev()->drawish(setUp(c.fen)), c.drawish) << c.fen;
 }
 
 TEST(EvalTotal, WholeEvaluationOfSmallPositions) {
@@ -366,7 +362,7 @@ TEST(EvalTotal, WholeEvaluationOfSmallPositions) {
         {"3qk3/8/8/8/8/8/8/R2QK3 w - - 0 1", 445},     // -75 while Black keeps a queen
         {"r2qk3/8/8/8/8/8/8/3QK3 w - - 0 1", -445},
     };
-    for (const Case& c : cases) EXPECT_EQ(ev()->eval(setup(c.fen), -100000, 100000), c.score) << c.fen;
+    for (const Case& c : cases) EXPECT_EQ(ev()->eval(setUp(c.fen), -100000, 100000), c.score) << c.fen;
 }
 
 TEST(EvalTotal, ColourMirrorGivesTheSameScore) {
@@ -395,15 +391,15 @@ TEST(EvalTotal, ColourMirrorGivesTheSameScore) {
         "1k6/8/8/8/8/8/P7/1BB1K3 b - - 0 1",
     };
     for (const char* fen : fens) {
-        const int score = ev()->eval(setup(fen), -100000, 100000);
+        const int score = ev()->eval(setUp(fen), -100000, 100000);
         const std::string m = mirrorFEN(fen);
-        EXPECT_EQ(ev()->eval(setup(m), -100000, 100000), score) << fen << " vs " << m;
+        EXPECT_EQ(ev()->eval(setUp(m), -100000, 100000), score) << fen << " vs " << m;
     }
 }
 
 TEST(EvalLazyExit, ExitsExactlyAtTheMargin) {
     // Endgame: partial score 500 (material), full score 521.
-    Board* b = setup("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    Board* b = setUp("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     int before = ev()->lazyExits;
     EXPECT_EQ(ev()->eval(b, 587, 100000), 521);
     EXPECT_EQ(ev()->eval(b, -100000, 413), 521);
@@ -412,14 +408,14 @@ TEST(EvalLazyExit, ExitsExactlyAtTheMargin) {
     EXPECT_EQ(ev()->eval(b, -100000, 412), 500);
     EXPECT_EQ(ev()->lazyExits, before + 2);
 
-    b = setup("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
+    b = setUp("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
     before = ev()->lazyExits;
     EXPECT_EQ(ev()->eval(b, -413, 100000), -521);
     EXPECT_EQ(ev()->eval(b, -412, 100000), -500);
     EXPECT_EQ(ev()->lazyExits, before + 1);
 
     // Middle game: the partial score is material, trades, pawns and bishops.
-    b = setup("r1bqkbnr/pppppppp/2n5/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1");
+    b = setUp("r1bqkbnr/pppppppp/2n5/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1");
     ASSERT_EQ(ev()->getStage(b), 0);
     const int partial = b->stats.materialBalance + ev()->bad_trades(b) + entryFor(b, 0)->score +
                         ev()->bishop_eval(b, Eval::bishopTable[0]);
@@ -433,7 +429,7 @@ TEST(EvalLazyExit, ExitsExactlyAtTheMargin) {
 }
 
 TEST(EvalLazyExit, DrawishPositionNeverExitsEarly) {
-    Board* b = setup("1k6/8/8/8/8/8/P7/2B1K3 w - - 0 1");
+    Board* b = setUp("1k6/8/8/8/8/8/P7/2B1K3 w - - 0 1");
     const int before = ev()->lazyExits;
     EXPECT_EQ(ev()->eval(b, 5000, 6000), 27);
     EXPECT_EQ(ev()->eval(b, -6000, -5000), 27);
@@ -442,7 +438,7 @@ TEST(EvalLazyExit, DrawishPositionNeverExitsEarly) {
 
 TEST(EvalPawnHash, CachedEntryMatchesAFreshComputation) {
     const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 1";
-    Board* b = setup(fen);
+    Board* b = setUp(fen);
     const int stage = ev()->getStage(b);
     ASSERT_EQ(b->ptt->lookup(static_cast<int>(b->zp2), stage, b->zp1), nullptr);
     const int first = ev()->eval(b, -100000, 100000);
@@ -471,20 +467,20 @@ TEST(EvalPawnHash, CachedEntryMatchesAFreshComputation) {
 
 TEST(EvalPawnHash, NewGameAndSetupClearTheTable) {
     const std::string fen = "4k3/pp3ppp/8/3N4/8/8/PPP2PPP/4K3 w - - 0 1";
-    Board* b = setup(fen);
+    Board* b = setUp(fen);
     const int score = ev()->eval(b, -100000, 100000);
     const int stage = ev()->getStage(b);
     const uint32_t zp1 = b->zp1, zp2 = b->zp2;
     b->ptt->slot(zp1)->score = static_cast<int16_t>(b->ptt->slot(zp1)->score + 500);
 
-    setup(fen);
+    setUp(fen);
     EXPECT_EQ(b->ptt->lookup(static_cast<int>(zp2), stage, zp1), nullptr);
     EXPECT_EQ(ev()->eval(b, -100000, 100000), score);
 
     b->ptt->slot(zp1)->score = static_cast<int16_t>(b->ptt->slot(zp1)->score + 500);
     b->initialize();
     EXPECT_EQ(b->ptt->lookup(static_cast<int>(zp2), stage, zp1), nullptr);
-    setup(fen);
+    setUp(fen);
     EXPECT_EQ(ev()->eval(b, -100000, 100000), score);
 
     // A pawnless position has both pawn keys 0: a cleared slot 0 must not match it.
@@ -493,7 +489,7 @@ TEST(EvalPawnHash, NewGameAndSetupClearTheTable) {
     zero->info = 3;
     zero->score = 777;
     const std::string bare = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
-    setup(bare);
+    setUp(bare);
     EXPECT_EQ(ev()->eval(b, -100000, 100000), 521);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -18,11 +19,10 @@ TEST(HashKeys, FixedGeneratorAndTables) {
     EXPECT_EQ(b->tt->keys[3][0][0], 0x22779A69u);
     EXPECT_EQ(b->ptt->keys[0][0], 0xFD383105u);
     // A second pair of tables draws the same keys: nothing depends on what was built before.
-    testing::internal::CaptureStdout();
+    dral_test::CaptureOut capture;
     Hash h(16384, 4);
     PHash ph(12288);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Allocating  16 kBytes for hash ... OK\nAllocating  12 kBytes for pawn hash ... OK\n");
+    EXPECT_EQ(capture.text(), "Allocating  16 kBytes for hash ... OK\nAllocating  12 kBytes for pawn hash ... OK\n");
     for (int t = 0; t < 4; ++t)
         for (int p = 0; p < 7; ++p)
             for (int s = 0; s < 64; ++s) ASSERT_EQ(h.keys[t][p][s], b->tt->keys[t][p][s]);
@@ -62,10 +62,9 @@ TEST(HashSizing, PowersOfTwoWithinTheBounds) {
 class HashTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
+        dral_test::CaptureOut quiet;
         h = new Hash(16384, 4);
         h->clear();
-        testing::internal::GetCapturedStdout();
     }
     void TearDown() override { delete h; }
     TTe entry(uint32_t lock, int depth, int age, int score, int move) {
@@ -133,9 +132,8 @@ TEST_F(HashTable, ReplacementRules) {
 }
 
 TEST(PawnHash, OneSlotPerStructureAndStage) {
-    testing::internal::CaptureStdout();
+    dral_test::CaptureOut quiet;
     PHash ph(12288);
-    std::string out = testing::internal::GetCapturedStdout();
     // A new table holds nothing, not even for the pawnless keys 0.
     EXPECT_EQ(ph.lookup(0, 0, 0), nullptr);
     PTTe* e = ph.slot(5);
@@ -153,10 +151,7 @@ TEST(PawnHash, OneSlotPerStructureAndStage) {
     zero->info = 0;
     zero->score = 33;
     EXPECT_EQ(ph.lookup(0, 0, 0), zero);
-    testing::internal::CaptureStdout();
-    ph.clear();
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Clearing PHash ... OK.\n");
+    EXPECT_EQ(dral_test::captureOf([&] { ph.clear(); }), "Clearing PHash ... OK.\n");
     EXPECT_EQ(ph.lookup(0, 0, 0), nullptr);
     EXPECT_EQ(ph.lookup(77, 2, 5), nullptr);
 }

@@ -14,18 +14,13 @@
 #include "board/board.h"
 #include "search/kedb.h"
 #include "support/dral_run.h"
+#include "support/position.h"
 
 namespace {
 
 using CaptureOut = dral_test::CaptureOut;
 
-Board* setUp(const std::string& fen) {
-    Board* b = Board::getHandle();
-    CaptureOut quiet;
-    std::string f = fen;
-    EXPECT_TRUE(b->setupFEN(f)) << fen;
-    return b;
-}
+using dral_test::setUp;
 
 std::string builtFile() { return std::string(DRAL_BUILD_DIR) + "/kedb.kpk"; }
 

@@ -17,6 +17,7 @@
 #include "shell/basic_stuff.h"
 #include "shell/console.h"
 #include "shell/options.h"
+#include "support/position.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ protected:
     }
 
     void setFen(const std::string& fen) {
-        CoutCapture quiet;
-        std::string f = fen;
-        ASSERT_TRUE(board->setupFEN(f)) << fen;
+        dral_test::setUp(fen);
         board->gen(0, true);
     }
     // The generated word of a move given as "e2e4" in the current position.

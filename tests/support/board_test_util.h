@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support/position.h"
 
 namespace boardtest {
+
+using dral_test::setUp;
+using dral_test::startPosition;
 
 inline int sq(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
 
@@ -37,25 +41,6 @@ inline std::vector<std::string> split(const std::string& text) {
         pos = end + 1;
     }
     return out;
-}
-
-// The Board set up from FEN (set-up chatter swallowed).
-inline Board* setUp(const std::string& fen) {
-    Board* b = Board::getHandle();
-    std::string text = fen;
-    testing::internal::CaptureStdout();
-    bool ok = b->setupFEN(text);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok) << fen;
-    return b;
-}
-
-inline Board* startPosition() {
-    Board* b = Board::getHandle();
-    testing::internal::CaptureStdout();
-    b->initialize();
-    testing::internal::GetCapturedStdout();
-    return b;
 }
 
 // A placement no game reaches (a king en prise, a crowd of queens), built past

@@ -20,4 +20,12 @@ private:
     std::streambuf* old;
 };
 
+// What f writes to standard output.
+template <class F>
+std::string captureOf(F&& f) {
+    CaptureOut capture;
+    f();
+    return capture.text();
+}
+
 }  // namespace dral_test
