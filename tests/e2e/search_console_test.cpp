@@ -2,7 +2,6 @@
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,12 @@ using dral_test::makeScratchDir;
 using dral_test::runDral;
 
 namespace {
+
+// How long a wait for the engine may last: far longer than any answer takes on a
+// loaded machine, and shorter than the minute of budget a key must cut short.
+const int kPatienceMs = 30000;
+// The line of the search's first finished iteration: the search is under way.
+const char* const kFirstIteration = "\n 1.";
 
 dral_test::RunResult console(const std::string& name, const std::string& script, const std::string& ini = "") {
     const std::string dir = makeScratchDir(name);
@@ -138,9 +143,11 @@ TEST(SearchConsole, PipedGoUsesItsBudgetAndDdIPlaysOneMove) {
     // is no key press, so the search runs to its budget instead of its first test.
     auto r = console("budget", "st 1\ngo\nquit\n");
     ASSERT_FALSE(r.timedOut);
-    const std::string nodes = after(r.out, "Nodes ................... = ");
-    ASSERT_FALSE(nodes.empty());
-    EXPECT_GT(std::stoll(nodes), 100000) << "the search stopped at its first test";
+    // Cut at its first test it takes milliseconds; run to its budget it takes the
+    // whole second, on however slow a machine.
+    const std::string used = after(r.out, "TIME USED           = ");
+    ASSERT_FALSE(used.empty()) << r.out;
+    EXPECT_GE(std::stod(used), 1.0) << "the search stopped before its budget";
 
     // Each "dd i" plays one move: White's first, then Black's.
     r = console("ddi", "dd i\ndd i\nquit\n");
@@ -169,22 +176,23 @@ TEST(SearchConsole, ASingleKeyAtATerminalStopsTheSearch) {
         SCOPED_TRACE(c.command);
         PtyDral t;
         ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
         EXPECT_TRUE(t.lineMode()) << "the prompt reads whole lines";
+        const std::size_t start = t.output().size();
         t.type(c.command);
-        ASSERT_TRUE(t.waitLineMode(false, 20000)) << "no search started";
-        ::usleep(300000);
+        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs)) << "no search started";
+        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
         const std::size_t mark = t.output().size();
         t.type("q");
-        // Ten hours or a minute of budget: only the key ends it this soon.
-        EXPECT_TRUE(t.waitLineMode(true, 5000)) << t.output().substr(mark);
+        // Ten hours or a minute of budget: only the key ends it within the patience.
+        EXPECT_TRUE(t.waitLineMode(true, kPatienceMs)) << t.output().substr(mark);
         if (c.endMark) {
-            EXPECT_TRUE(t.waitFor(c.endMark, 5000, mark)) << t.output().substr(mark);
+            EXPECT_TRUE(t.waitFor(c.endMark, kPatienceMs, mark)) << t.output().substr(mark);
         }
-        EXPECT_TRUE(t.waitFor("DRAL> ", 5000, mark)) << t.output().substr(mark);
+        EXPECT_TRUE(t.waitFor("DRAL> ", kPatienceMs, mark)) << t.output().substr(mark);
         t.type("uit\n");
-        EXPECT_TRUE(t.waitFor("Bye.", 5000, mark)) << t.output().substr(mark);
-        const int status = t.waitExit(10000);
+        EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, mark)) << t.output().substr(mark);
+        const int status = t.waitExit(kPatienceMs);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
@@ -195,14 +203,14 @@ TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
     {
         PtyDral t;
         ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-end")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
         t.type("st 1\ngo\n");
-        ASSERT_TRUE(t.waitLineMode(false, 20000));
-        EXPECT_TRUE(t.waitFor("SCORE               = ", 20000)) << t.output();
-        EXPECT_TRUE(t.waitLineMode(true, 5000));
+        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs));
+        EXPECT_TRUE(t.waitFor("SCORE               = ", kPatienceMs)) << t.output();
+        EXPECT_TRUE(t.waitLineMode(true, kPatienceMs));
         t.type("quit\n");
-        EXPECT_TRUE(t.waitFor("Bye.", 5000)) << t.output();
-        EXPECT_EQ(t.waitExit(10000), 0);
+        EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs)) << t.output();
+        EXPECT_EQ(t.waitExit(kPatienceMs), 0);
     }
     struct Case {
         const char* what;
@@ -219,15 +227,16 @@ TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
         SCOPED_TRACE(c.what);
         PtyDral t;
         ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-out")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", 20000)) << t.output();
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
+        const std::size_t start = t.output().size();
         t.type("a\n");
-        ASSERT_TRUE(t.waitLineMode(false, 20000));
-        ::usleep(300000);
+        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs));
+        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
         if (c.key)
             t.type(c.key);
         else
             t.signal(c.sig);
-        const int status = t.waitExit(10000);
+        const int status = t.waitExit(kPatienceMs);
         ASSERT_NE(status, -1) << "it did not end";
         if (c.sig == 0) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -282,12 +291,12 @@ TEST(SearchConsole, TheEndOfPipedInputEndsASearchThatWaitsForAKey) {
     XBoardPipe pipe;
     ASSERT_TRUE(pipe.start(DRAL_BINARY, {}, dir.path()));
     pipe.send("a");
-    ASSERT_TRUE(pipe.waitFor(" 5.", 20000)) << "no analysis";
+    ASSERT_TRUE(pipe.waitFor(" 5.", kPatienceMs)) << "no analysis";
     pipe.send("quit");
     pipe.drain(1000, 1500);
     EXPECT_EQ(pipe.count("SCORE"), 0) << "a waiting line stopped the search";
     pipe.closeInput();
-    EXPECT_TRUE(pipe.waitFor("SCORE               = ", 10000));
-    EXPECT_TRUE(pipe.waitFor("Bye.", 5000));
-    EXPECT_EQ(pipe.waitExit(10000), 0);
+    EXPECT_TRUE(pipe.waitFor("SCORE               = ", kPatienceMs));
+    EXPECT_TRUE(pipe.waitFor("Bye.", kPatienceMs));
+    EXPECT_EQ(pipe.waitExit(kPatienceMs), 0);
 }

@@ -7,7 +7,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "support/xboard_pipe.h"
 
@@ -15,6 +14,10 @@ namespace {
 
 const char* kFeatureLine =
     "feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral 0.19 JA by Hobrin\" done=1";
+
+// How long a wait for an answer may last: an answer that comes at all comes far
+// sooner, on however loaded a machine.
+const int kPatienceMs = 60000;
 
 const std::regex kMoveLine("move [a-h][1-8][a-h][1-8][qrbn]?");
 const std::regex kThinkingLine(R"(\s*\d+\s+-?\d+\s+\d+\s+\d+\s.*)");
@@ -27,7 +30,7 @@ public:
         // Past the start-up lines, so later reads see protocol output only.
         if (started) {
             pipe.send("xbstart");
-            started = pipe.waitFor("Error (unknown command): xbstart", 60000);
+            started = pipe.waitFor("Error (unknown command): xbstart", kPatienceMs);
         }
     }
 
@@ -35,7 +38,7 @@ public:
 
     // Sends an unknown word and returns every line printed before its answer; an
     // answer that never comes fails the test.
-    std::vector<std::string> sync(int timeoutMs = 10000) {
+    std::vector<std::string> sync(int timeoutMs = kPatienceMs) {
         std::string tag = "xbsync" + std::to_string(++syncs);
         pipe.clearSeen();
         pipe.send(tag);
@@ -53,6 +56,18 @@ public:
     }
     const std::vector<std::string>& lines() const { return pipe.seen(); }
 
+    // Reads until a thinking line comes: the engine is searching.
+    bool thinks() {
+        const long long deadline = dral_test::nowMs() + kPatienceMs;
+        std::string line;
+        while (pipe.readLine(line, static_cast<int>(std::max(0LL, deadline - dral_test::nowMs()))))
+            if (std::regex_match(line, kThinkingLine)) return true;
+        return false;
+    }
+    // The engine's own user and system time so far: what it computed, however long
+    // a loaded machine made that take.
+    double cpuSeconds() const { return pipe.process().cpuSeconds(); }
+
     // A clock of one second in a five-minute sudden-death game: moves of a few
     // dozen milliseconds. Only accepted before the engine starts playing.
     void fastClock() {
@@ -62,7 +77,7 @@ public:
 
     int quit() {
         send("quit");
-        return pipe.waitExit(10000);
+        return pipe.waitExit(kPatienceMs);
     }
 
     std::string log() const { return dir.read("dral.log"); }
@@ -133,12 +148,12 @@ TEST(XBoardProtocol, TheConsoleLineXboardSwitchesToTheProtocol) {
     pipe.send("xboard");
     pipe.send("protover 2");
     std::string line;
-    ASSERT_TRUE(pipe.waitFor("feature ", 60000, &line));
+    ASSERT_TRUE(pipe.waitFor("feature ", kPatienceMs, &line));
     EXPECT_EQ(line, kFeatureLine);
     pipe.send("foo");
-    EXPECT_TRUE(pipe.waitFor("Error (unknown command): foo", 10000));
+    EXPECT_TRUE(pipe.waitFor("Error (unknown command): foo", kPatienceMs));
     pipe.send("quit");
-    EXPECT_EQ(pipe.waitExit(10000), 0);
+    EXPECT_EQ(pipe.waitExit(kPatienceMs), 0);
 }
 
 TEST(XBoardProtocol, UnknownCommandsAreEchoedWhole) {
@@ -178,7 +193,7 @@ TEST(XBoardProtocol, NewThenAMoveGetsAReplyAndTheEngineWaits) {
     e.fastClock();
     e.send("e2e4");
     std::string reply;
-    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
     EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
     // Waiting for White now: nothing more is played without a move.
     std::vector<std::string> out = e.sync();
@@ -189,7 +204,7 @@ TEST(XBoardProtocol, NewThenAMoveGetsAReplyAndTheEngineWaits) {
     e.send("new");
     e.fastClock();
     e.send("usermove d2d4");
-    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
     EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
     EXPECT_EQ(e.quit(), 0);
 }
@@ -202,7 +217,7 @@ TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
     e.fastClock();
     e.send("go");
     std::string reply;
-    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
     EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
 
     // playother: the engine takes the other side and waits for the move.
@@ -211,7 +226,7 @@ TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
     e.send("playother");
     EXPECT_EQ(countPrefix(e.sync(), "move"), 0);
     e.send("g1f3");
-    ASSERT_TRUE(e.waitFor("move ", 20000, &reply));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
 
     // After "new" the engine plays Black and does not move by itself, and an
     // "exit" outside analysis changes nothing.
@@ -220,7 +235,7 @@ TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
     EXPECT_EQ(countPrefix(e.sync(), "move"), 0);
     e.fastClock();
     e.send("e2e4");
-    EXPECT_TRUE(e.waitFor("move ", 20000));
+    EXPECT_TRUE(e.waitFor("move ", kPatienceMs));
     EXPECT_EQ(e.quit(), 0);
 }
 
@@ -248,7 +263,7 @@ TEST(XBoardProtocol, WhiteAndBlackHandTheTurnToTheirSide) {
         e.send("playother");
         e.send(c.move);
         std::string reply;
-        EXPECT_TRUE(e.waitFor("move ", 20000, &reply)) << c.word << " after [" << c.before << "]";
+        EXPECT_TRUE(e.waitFor("move ", kPatienceMs, &reply)) << c.word << " after [" << c.before << "]";
         for (const std::string& l : e.lines()) EXPECT_EQ(l.rfind("Illegal", 0), std::string::npos) << l;
         EXPECT_EQ(e.quit(), 0);
     }
@@ -358,7 +373,7 @@ TEST(XBoardProtocol, AFinishedGameIsReportedOnlyWhenLeavingForce) {
     e.send("new");
     e.fastClock();
     e.send("e2e4");
-    EXPECT_TRUE(e.waitFor("move ", 20000));
+    EXPECT_TRUE(e.waitFor("move ", kPatienceMs));
     EXPECT_EQ(e.quit(), 0);
 }
 
@@ -396,7 +411,7 @@ TEST(XBoardProtocol, AnEngineMoveThatEndsTheGameComesBeforeTheResult) {
     e.send("st 1");
     e.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
     e.send("go");
-    ASSERT_TRUE(e.waitFor("move ", 20000));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
     EXPECT_EQ(e.lines().back(), "move a1a8");
     std::vector<std::string> out = protocolLines(e.sync());
     ASSERT_FALSE(out.empty());
@@ -452,7 +467,7 @@ TEST(XBoardProtocol, ThreeLostSearchesInARowResign) {
     std::vector<std::string> out;
     for (int i = 0; i < 3; ++i) {
         e.send("go");
-        ASSERT_TRUE(e.waitFor("move ", 20000)) << "search " << i;
+        ASSERT_TRUE(e.waitFor("move ", kPatienceMs)) << "search " << i;
         out = protocolLines(e.sync());
         if (i < 2) {
             EXPECT_TRUE(out.empty()) << out[0];
@@ -474,7 +489,7 @@ TEST(XBoardProtocol, LevelIsRefusedWhileTheEngineIsPlaying) {
     EXPECT_TRUE(protocolLines(e.sync()).empty());
     e.send("time 100");
     e.send("go");
-    ASSERT_TRUE(e.waitFor("move ", 20000));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
     e.send("level 40 5 0");
     std::vector<std::string> out = protocolLines(e.sync());
     ASSERT_EQ(out.size(), 1u);
@@ -501,7 +516,7 @@ TEST(XBoardProtocol, HintGivesThePonderMoveOfTheLastSearch) {
     e.send("easy");
     e.send("st 1");
     e.send("e2e4");
-    ASSERT_TRUE(e.waitFor("move ", 20000));
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
     e.send("hint");
     std::vector<std::string> out = protocolLines(e.sync());
     ASSERT_EQ(countPrefix(out, "Hint: "), 1);
@@ -520,28 +535,22 @@ TEST(XBoardProtocol, AnalyzeThinksUntilExitAndStopsAtOnce) {
     e.send("post");
     e.send("analyze");
     // Thinking lines come while it analyses.
-    std::string line;
-    bool thinking = false;
-    for (int i = 0; i < 200 && !thinking; ++i) {
-        if (!e.pipe.readLine(line, 20000)) break;
-        thinking = std::regex_match(line, kThinkingLine);
-    }
-    ASSERT_TRUE(thinking);
+    ASSERT_TRUE(e.thinks());
     // A move and "new" both lead to a new analysis.
     e.send("e2e4");
-    std::vector<std::string> out = e.sync();
-    e.pipe.clearSeen();
-    e.pipe.drain(300, 1500);
-    EXPECT_GT(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    e.sync();
+    EXPECT_TRUE(e.thinks()) << "no analysis after the move";
     e.send("new");
     e.sync();
-    e.pipe.clearSeen();
-    e.pipe.drain(300, 1500);
-    EXPECT_GT(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    EXPECT_TRUE(e.thinks()) << "no analysis after new";
 
-    // "exit" ends the analysis within a second.
+    // "exit" ends the analysis at once: an analysis has no end of its own, so the
+    // answer to the next line comes only from an engine that stopped searching, and
+    // within the search's next look at its input, a fraction of a second of its work.
+    const double before = e.cpuSeconds();
     e.send("exit");
-    out = e.sync(1000);
+    e.sync();
+    EXPECT_LT(e.cpuSeconds() - before, 1.5) << "the analysis ran on after exit";
     e.pipe.clearSeen();
     e.pipe.drain(500, 1000);
     EXPECT_EQ(countMatching(e.pipe.seen(), kThinkingLine), 0);
@@ -558,7 +567,7 @@ TEST(XBoardProtocol, AMoveThatEndsTheGameInAnalysisGivesTheResult) {
     e.send("nopost");
     e.send("analyze");
     for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) e.send(m);
-    ASSERT_TRUE(e.waitFor("0-1", 20000));
+    ASSERT_TRUE(e.waitFor("0-1", kPatienceMs));
     // Back in force mode: no further analysis.
     e.send("post");
     e.sync();
@@ -577,20 +586,22 @@ TEST(XBoardProtocol, EndOfInputEndsTheProcess) {
         if (analysing) e.send("analyze");
         e.sync();
         e.pipe.closeInput();
-        EXPECT_EQ(e.pipe.waitExit(5000), 0) << "analysing " << analysing;
+        EXPECT_EQ(e.pipe.waitExit(kPatienceMs), 0) << "analysing " << analysing;
     }
     // A last line without a line feed is still handled.
     Engine e;
     ASSERT_TRUE(e.started);
     e.pipe.sendRaw("protover 2");
     e.pipe.closeInput();
-    EXPECT_TRUE(e.waitFor("feature ", 10000));
-    EXPECT_EQ(e.pipe.waitExit(10000), 0);
+    EXPECT_TRUE(e.waitFor("feature ", kPatienceMs));
+    EXPECT_EQ(e.pipe.waitExit(kPatienceMs), 0);
 }
 
 TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
     // Captures everywhere: a stop that only ended the node that noticed it let the
     // one-second move take five seconds and "quit" wait half a minute for pondering.
+    // The engine's own time shows it: a loaded machine stretches the second on the
+    // wall, not the work done past it.
     Engine e;
     ASSERT_TRUE(e.started);
     e.send("new");
@@ -599,10 +610,15 @@ TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
     e.send("st 1");
     e.send("nopost");
     e.sync();
+    const double beforeGo = e.cpuSeconds();
     e.send("go");
-    EXPECT_TRUE(e.waitFor("move ", 4000)) << "the move came late";
-    ::usleep(500000);  // pondering now
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
+    EXPECT_LT(e.cpuSeconds() - beforeGo, 2.0) << "the search ran on past its second";
+    ASSERT_TRUE(dral_test::waitUntil([&] { return e.log().find("Pondering") != std::string::npos; }, kPatienceMs))
+        << "no pondering";
+    const double beforeQuit = e.cpuSeconds();
     EXPECT_EQ(e.quit(), 0) << "quit was not obeyed";
+    EXPECT_LT(e.cpuSeconds() - beforeQuit, 2.0) << "the pondering ran on after quit";
 }
 
 TEST(XBoardProtocol, PonderingFollowsTheHardAndEasySwitches) {
@@ -613,7 +629,7 @@ TEST(XBoardProtocol, PonderingFollowsTheHardAndEasySwitches) {
         e.send(hard ? "hard" : "easy");
         e.fastClock();
         e.send("e2e4");
-        ASSERT_TRUE(e.waitFor("move ", 20000));
+        ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
         e.sync();
         EXPECT_EQ(e.quit(), 0);
         EXPECT_EQ(e.log().find("Pondering") != std::string::npos, hard);
@@ -670,7 +686,7 @@ int thinkingTimeAfterForcedPlies(int plies, const std::string& clockCs) {
     e.send("time " + clockCs);
     e.send("otim " + clockCs);
     e.send("go");
-    EXPECT_TRUE(e.waitFor("move ", 60000));
+    EXPECT_TRUE(e.waitFor("move ", kPatienceMs));
     int longest = -1;
     for (const std::string& l : e.lines()) {
         std::smatch m;

@@ -5,10 +5,12 @@
 #include <iostream>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "shell/input.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -47,6 +49,19 @@ int expectLine(std::size_t maxLen, const std::string& want) {
         return 1;
     }
     return 0;
+}
+
+// Waits until descriptor 0 shows what the parent did to the pipe: bytes written
+// (POLLIN) or its end (POLLHUP). 1 (a failure) when it never does.
+int expectPipeShows(short event, const char* what) {
+    const bool shown = dral_test::waitUntil(
+        [event] {
+            pollfd p{0, POLLIN, 0};
+            return ::poll(&p, 1, 0) > 0 && (p.revents & event);
+        },
+        60000);
+    if (!shown) std::cerr << "the pipe never showed " << what << "\n";
+    return shown ? 0 : 1;
 }
 
 int expectEnd() {
@@ -107,7 +122,7 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             if (input::pending()) { std::cerr << "pending on an idle pipe\n"; ++f; }
             if (input::inputEnded()) { std::cerr << "an idle pipe ended\n"; ++f; }
             if (::write(syncPipe[1], "1", 1) != 1) return 99;
-            ::usleep(100000);
+            f += expectPipeShows(POLLIN, "the bytes written");
             if (!input::pending()) { std::cerr << "waiting bytes not pending\n"; ++f; }
             if (input::keyPressed()) { std::cerr << "a pipe pressed a key\n"; ++f; }
             if (input::inputEnded()) { std::cerr << "waiting bytes ended the input\n"; ++f; }
@@ -116,7 +131,7 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
             if (!input::pending()) { std::cerr << "read-ahead not pending\n"; ++f; }
             f += expectLine(79, "b");
             if (::write(syncPipe[1], "2", 1) != 1) return 99;
-            ::usleep(100000);
+            f += expectPipeShows(POLLHUP, "its end");
             if (!input::pending()) { std::cerr << "end of input not pending\n"; ++f; }
             if (!input::inputEnded()) { std::cerr << "a closed pipe did not end\n"; ++f; }
             if (input::keyPressed()) { std::cerr << "the end pressed a key\n"; ++f; }

@@ -1,7 +1,9 @@
 // String helpers, clock and date functions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <regex>
@@ -62,20 +64,37 @@ TEST(StringTools, StripCR) {
     EXPECT_EQ(s, "new");
 }
 
+// The milliseconds are the low 32 bits of the wall clock's seconds * 1000 + ms:
+// each reading lies between two readings of the system clock taken around it,
+// however long the machine keeps this process waiting in between.
 TEST(Clock, MillisecondsAdvanceWithTheWallClock) {
-    int t0 = time_in_ms();
+    using namespace std::chrono;
+    const auto wall = [] {
+        return static_cast<int>(static_cast<uint32_t>(
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()));
+    };
+    // b - a on the 32-bit clock, across its wrap too.
+    const auto since = [](int a, int b) {
+        return static_cast<int>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+    };
+    const int w0 = wall();
+    const int t0 = time_in_ms();
+    const int w1 = wall();
     ::usleep(200 * 1000);
-    int t1 = time_in_ms();
-    int d = t1 - t0;
-    EXPECT_GE(d, 190);
-    EXPECT_LT(d, 5000);
-    // Low 32 bits of seconds * 1000 + ms.
-    long long now = static_cast<long long>(std::time(nullptr)) * 1000;
-    EXPECT_LE(static_cast<int>(static_cast<uint32_t>(now)) - t1, 1000);
+    const int w2 = wall();
+    const int t1 = time_in_ms();
+    const int w3 = wall();
+    EXPECT_GE(since(w0, t0), 0);
+    EXPECT_GE(since(t0, w1), 0);
+    EXPECT_GE(since(w2, t1), 0);
+    EXPECT_GE(since(t1, w3), 0);
+    EXPECT_GE(since(t0, t1), 190);
 }
 
 TEST(Clock, DateTextsAreUtcAndPadded) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // Every attempt lasts microseconds; a loaded machine may stretch one over a
+    // second boundary now and then, but not twenty in a row.
+    for (int attempt = 0; attempt < 20; ++attempt) {
         std::time_t before = std::time(nullptr);
         std::string date = dateString();
         std::string stamp = timeDateString();

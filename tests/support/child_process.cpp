@@ -23,6 +23,15 @@ long long nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const long long deadline = nowMs() + timeoutMs;
+    while (!done()) {
+        if (nowMs() >= deadline) return done();
+        ::usleep(5000);
+    }
+    return true;
+}
+
 namespace {
 
 void closeFd(int& fd) {

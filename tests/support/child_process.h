@@ -75,5 +75,8 @@ private:
 
 // Milliseconds of a steady clock, for deadlines.
 long long nowMs();
+// Checks done() every few milliseconds until it holds or timeoutMs has passed;
+// done()'s last answer. For what another process does: a file it writes, say.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace dral_test
