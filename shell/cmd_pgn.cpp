@@ -18,7 +18,7 @@ template <typename F> void readGames(Controller* c, F read) {
     } catch (const ParseErrorException& e) {
         c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
         c->board->gen(0, true);
-        throw BadCmdException(e.what(), 6);
+        throw BadCmdException(e.what(), PGN_OR_BOOK);
     }
     c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
 }
@@ -26,7 +26,7 @@ template <typename F> void readGames(Controller* c, F read) {
 std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
 
 void requireOpen(Controller* c) {
-    if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", 6);
+    if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", PGN_OR_BOOK);
 }
 
 }  // namespace

@@ -17,6 +17,17 @@ namespace {
 
 // Ten hours: input, not the clock, ends "ponder" and "analyze".
 const int INPUT_SEARCH_MS = 36000000;
+// "dd i" searches next to nothing.
+const int INSTANT_MOVE_MS = 3;
+
+// The time budget. In a control of some moves the clock keeps a reserve, and the
+// first plies of a game get a tenth more time.
+const long long CLOCK_RESERVE_MS = 6200;
+const int OPENING_PLIES = 30;
+// In sudden death a full clock gives a 50th of itself to a move, less as it runs
+// down; on a clock below LOW_CLOCK_MS only 70 % of the increment is spent.
+const int SUDDEN_DEATH_SHARE = 50;
+const int LOW_CLOCK_MS = 10000;
 
 int clampInt(long long v) {
     if (v > INT_MAX) return INT_MAX;
@@ -47,7 +58,7 @@ Move legalRootMove(Board* b, const Move& best) {
 // counts it: the moves of the side to move since the start position, whoever
 // made them (force mode, "m" or a search), not the searches of this process.
 void syncMovesLeft(Controller* c, const Board* b) {
-    if (c->timeMode != 1 || c->movesPerControl <= 0) return;
+    if (c->timeMode != TIME_CONTROL || c->movesPerControl <= 0) return;
     const int made = (b->plyCount - b->setupPly) / 2;
     c->movesLeft = c->movesPerControl - made % c->movesPerControl;
 }
@@ -58,7 +69,6 @@ void playEngineMove(Controller* c, const Move& m) {
     c->updateStatus();
 }
 
-// One more move of the engine in the current time control.
 // A move of the book for the position when a book is in use, else the empty move.
 Move bookMoveHere(Controller* c) {
     if (!c->useBook) return Move(0);
@@ -66,6 +76,7 @@ Move bookMoveHere(Controller* c) {
     return c->randomBookMove();
 }
 
+// One more move of the engine in the current time control.
 void countDownMoves(Controller* c) {
     if (c->movesPerControl != 0) {
         if (--c->movesLeft <= 0) {
@@ -79,24 +90,24 @@ void countDownMoves(Controller* c) {
 
 int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock, int movesLeft,
                      int plyCount) {
-    if (timeMode == 0) return baseTime;
+    if (timeMode == TIME_PER_MOVE) return baseTime;
     long long budget;
     if (movesPerControl != 0) {
         const long long left = movesLeft > 0 ? movesLeft : 1;
-        budget = (static_cast<long long>(clock) - 6200) / left + increment;
-        if (plyCount < 30) budget = budget * 110 / 100;
+        budget = (static_cast<long long>(clock) - CLOCK_RESERVE_MS) / left + increment;
+        if (plyCount < OPENING_PLIES) budget = budget * 110 / 100;
         return clampInt(budget);
     }
     const long long used = static_cast<long long>(baseTime) - clock;
     long long base;
     if (used < 0 || baseTime <= 0) {
-        base = clock / 50;
+        base = clock / SUDDEN_DEATH_SHARE;
     } else {
         const double bt = baseTime;
         const double u = static_cast<double>(used);
-        base = static_cast<long long>(std::nearbyint((bt * bt - u * u) / (bt * 50.0)));
+        base = static_cast<long long>(std::nearbyint((bt * bt - u * u) / (bt * SUDDEN_DEATH_SHARE)));
     }
-    budget = base + (clock < 10000 ? static_cast<long long>(increment) * 70 / 100 : increment);
+    budget = base + (clock < LOW_CLOCK_MS ? static_cast<long long>(increment) * 70 / 100 : increment);
     if (budget < 1) budget = 1;
     return clampInt(budget);
 }
@@ -110,7 +121,7 @@ public:
         const std::size_t sep = args.find_first_of(" \t");
         const std::string movesField = sep == std::string::npos ? args : args.substr(0, sep);
         const long long moves = readInt(movesField);
-        if (moves < 0) throw BadCmdException("Illegal value for number of moves.", 2);
+        if (moves < 0) throw BadCmdException("Illegal value for number of moves.", BAD_SYNTAX);
 
         std::string rest = sep == std::string::npos ? std::string() : trim(args.substr(sep));
         const long long minutes = readInt(rest);
@@ -126,17 +137,17 @@ public:
             seconds = readInt(sec);
         }
         const long long time = (minutes * 60 + seconds) * 1000;
-        if (time <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+        if (time <= 0) throw BadCmdException("Illegal value for timecontrol.", BAD_SYNTAX);
 
         const std::size_t blank = rest.find(' ');
         const std::string incField = blank == std::string::npos ? std::string() : trim(rest.substr(blank));
         const long long inc = static_cast<long long>(readInt(incField)) * 1000;
-        if (inc < 0) throw BadCmdException("Illegal value for increment.", 2);
+        if (inc < 0) throw BadCmdException("Illegal value for increment.", BAD_SYNTAX);
 
         Controller* c = owner;
         c->movesPerControl = clampInt(moves);
         c->baseTime = clampInt(time);
-        c->timeMode = 1;
+        c->timeMode = TIME_CONTROL;
         c->increment = clampInt(inc);
         c->clock = c->baseTime;
         c->movesLeft = c->movesPerControl;
@@ -153,9 +164,9 @@ public:
     const char* describtion() override { return "Set search time: st <time_in_secs>."; }
     void execute(std::string& args) override {
         const long long n = readInt(args);
-        if (n <= 0) throw BadCmdException("Illegal value for time.", 2);
+        if (n <= 0) throw BadCmdException("Illegal value for time.", BAD_SYNTAX);
         owner->baseTime = clampInt(n * 1000);
-        owner->timeMode = 0;
+        owner->timeMode = TIME_PER_MOVE;
     }
 };
 
@@ -166,7 +177,7 @@ public:
     const char* describtion() override { return "Set clock: time <centi_seconds>."; }
     void execute(std::string& args) override {
         const long long value = static_cast<long long>(readInt(args)) * 10;
-        if (value <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+        if (value <= 0) throw BadCmdException("Illegal value for timecontrol.", BAD_SYNTAX);
         owner->clock = clampInt(value);
     }
 };
@@ -182,7 +193,7 @@ public:
     void execute(std::string&) override {
         Controller* c = owner;
         Board* b = c->board;
-        if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+        if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
         syncMovesLeft(c, b);
         // A book move costs no time and does not count towards resigning.
         const Move bm = bookMoveHere(c);
@@ -195,7 +206,7 @@ public:
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
         int depth = 0, solve = 0;
-        const int score = c->search->think(budget, &depth, false, 500, nullptr, &solve, false);
+        const int score = c->search->think(budget, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
         const Move m = legalRootMove(b, c->search->getBestMove());
         // A mated or stalemated root has nothing to play and no say in resigning.
         if (m.isEmpty()) return;
@@ -221,7 +232,7 @@ public:
     void execute(std::string&) override {
         int depth = 0, solve = 0;
         owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, true, 500, nullptr, &solve, false);
+        owner->search->think(INPUT_SEARCH_MS, &depth, true, NO_DEPTH_LIMIT, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };
@@ -238,7 +249,7 @@ public:
         int depth = 0, solve = 0;
         owner->board->gen(0, true);
         owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, false, 500, nullptr, &solve, false);
+        owner->search->think(INPUT_SEARCH_MS, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
         owner->board->gen(0, true);
     }
 };
@@ -267,10 +278,10 @@ public:
                 case 'n': syntax = "Illegal syntax for setting nullmove option."; break;
                 case 'e': syntax = "Illegal syntax for setting extensions option."; break;
                 case 'f': syntax = "Illegal syntax for setting razoring option."; break;
-                default: throw BadCmdException(std::string("Illegal parameter ") + opt, 2);
+                default: throw BadCmdException(std::string("Illegal parameter ") + opt, BAD_SYNTAX);
             }
             text.erase(0, 1);
-            if (text.empty() || (text[0] != '+' && text[0] != '-')) throw BadCmdException(syntax, 2);
+            if (text.empty() || (text[0] != '+' && text[0] != '-')) throw BadCmdException(syntax, BAD_SYNTAX);
             const bool on = text[0] == '+';
             if (opt == 'n')
                 s->setOptNullmoves(on);
@@ -298,14 +309,14 @@ void registerSearchCommands(Controller* controller) {
 
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
-    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
     const Move bm = bookMoveHere(controller);
     if (!bm.isEmpty()) {
         playEngineMove(controller, bm);
         return;
     }
     int depth = 0, solve = 0;
-    controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
+    controller->search->think(INSTANT_MOVE_MS, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
     const Move m = legalRootMove(b, controller->search->getBestMove());
     if (m.isEmpty()) {
         b->gen(0, true);

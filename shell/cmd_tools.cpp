@@ -20,6 +20,11 @@ namespace {
 // reason to hold a whole binary file in memory.
 constexpr std::size_t MAX_FILE_LINE = 65536;
 
+// Searches scoring above this count as seen won beyond doubt.
+constexpr int DECISIVE_SCORE = 9500;
+// "testmo" searches to its depth; the time is only a bound for that.
+constexpr int TESTMO_TIME_MS = 1800000;
+
 const char* const RULE69 = "---------------------------------------------------------------------";
 const char* const RULE78 = "------------------------------------------------------------------------------";
 
@@ -49,7 +54,7 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
     setUp = true;
     b->gen(0, true);
     id.clear();
-    kind = 0;
+    kind = EPD_NO_MOVES;
     moves.clear();
     std::string moveText;
 
@@ -64,8 +69,8 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
         if (opcode == "id") {
             id = operand;
         } else if (opcode == "am" || opcode == "bm") {
-            if (kind != 0) return false;
-            kind = opcode == "am" ? 1 : 2;
+            if (kind != EPD_NO_MOVES) return false;
+            kind = opcode == "am" ? EPD_AVOID_MOVES : EPD_BEST_MOVES;
             moveText = operand;
         }
         ops.erase(0, semi + 2 < ops.size() ? semi + 2 : ops.size());
@@ -150,13 +155,13 @@ void Controller::CmdRunEPD::execute(std::string& args) {
     splitCommandLine(rest, timeText, filter);
     if (filter.empty()) filter = "*";
     long long secs = readLong(timeText);
-    if (secs < 1) throw BadCmdException("Illegal value for time.", 2);
+    if (secs < 1) throw BadCmdException("Illegal value for time.", BAD_SYNTAX);
     // The budget is kept in milliseconds in an int.
     if (secs > INT_MAX / 1000) secs = INT_MAX / 1000;
     const int timeMs = static_cast<int>(secs) * 1000;
 
     std::ifstream in;
-    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", 3);
+    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", FILE_ERROR);
 
     // Report no results that could never be written, and test every result file
     // before any is emptied or made: a refused run leaves the files and the clock
@@ -164,22 +169,22 @@ void Controller::CmdRunEPD::execute(std::string& args) {
     const std::string runName = append ? base + timeDateString() : std::string();
     if (!isWritableAsFile("loser.epd") ||
         (append && (!isWritableAsFile(runName) || !isWritableAsFile("results.unl"))))
-        throw BadCmdException("Couldn't open file.", 3);
+        throw BadCmdException("Couldn't open file.", FILE_ERROR);
     OutFile loser("loser.epd", WriteMode::Truncate);
     OutFile runFile, results;
     if (append) {
         runFile.open(runName, WriteMode::Truncate);
         results.open("results.unl", WriteMode::Append);
     }
-    if (!loser || (append && (!runFile || !results))) throw BadCmdException("Couldn't open file.", 3);
+    if (!loser || (append && (!runFile || !results))) throw BadCmdException("Couldn't open file.", FILE_ERROR);
 
     Controller* c = owner;
     c->baseTime = timeMs;
-    c->timeMode = 0;
+    c->timeMode = TIME_PER_MOVE;
 
     Board* b = c->board;
     Search* s = c->search;
-    int tried = 0, solved = 0, above9500 = 0;
+    int tried = 0, solved = 0, decisive = 0;
     bool boardChanged = false;
     double unsolvedDepth = 0, totalNodes = 0, totalFailHighs = 0, totalFailHighsFirst = 0, solveMs = 0;
 
@@ -191,7 +196,7 @@ void Controller::CmdRunEPD::execute(std::string& args) {
         if (filter != "*" && quotedId(line, lineId) && lineId.find(filter) == std::string::npos) continue;
 
         std::string id;
-        int kind = 0;
+        int kind = EPD_NO_MOVES;
         std::vector<Move> moves;
         bool setUp = false;
         const bool ok = !tooLong && parseEPD(line, id, kind, moves, b, setUp);
@@ -202,7 +207,7 @@ void Controller::CmdRunEPD::execute(std::string& args) {
             tout << RULE69 << std::endl;
             continue;
         }
-        if (kind == 0) {
+        if (kind == EPD_NO_MOVES) {
             tout << "WARNING" << std::endl;
             tout << "DID NOT FIND AM OR BM IN LINE " << lineNo << "   SKIPPING" << std::endl;
             continue;
@@ -217,19 +222,19 @@ void Controller::CmdRunEPD::execute(std::string& args) {
         tout << "EPD: " << line << std::endl << std::endl;
 
         int depth = 0, solveTime = -1;
-        const int score = s->think(timeMs, &depth, false, 500, &moves, &solveTime, kind == 2);
+        const int score = s->think(timeMs, &depth, false, NO_DEPTH_LIMIT, &moves, &solveTime, kind == EPD_BEST_MOVES);
         b->gen(0, true);
         const Move best = s->getBestMove();
         totalNodes += static_cast<double>(s->nodes + s->qnodes);
         totalFailHighs += static_cast<double>(s->failHighs);
         totalFailHighsFirst += static_cast<double>(s->failHighsFirst);
-        if (score > 9500) ++above9500;
+        if (score > DECISIVE_SCORE) ++decisive;
         if (solveTime != -1) solveMs += solveTime;
 
         tout << std::endl;
         ++tried;
         tout << "TEST SUITE NO." << tried << "   ID = " << id << std::endl << std::endl;
-        tout << "TYPE        = " << (kind == 1 ? "avoid move" : "best move") << std::endl;
+        tout << "TYPE        = " << (kind == EPD_AVOID_MOVES ? "avoid move" : "best move") << std::endl;
         tout << "MOVELIST    = ";
         bool listed = false;
         for (const Move& m : moves) {
@@ -239,7 +244,7 @@ void Controller::CmdRunEPD::execute(std::string& args) {
         tout << std::endl;
         tout << "ENGINE MOVE = " << best << std::endl;
         tout << "STATUS      = ";
-        if (listed == (kind == 2)) {
+        if (listed == (kind == EPD_BEST_MOVES)) {
             tout << "SUCCESS :)" << std::endl;
             if (append) runFile << solveTime << std::endl;
             tout << RULE69 << std::endl;
@@ -275,7 +280,7 @@ void Controller::CmdRunEPD::execute(std::string& args) {
         results << base << "||dral|" << DRAL_VERSION << "|" << b->getTT()->getSize() / 1048576 << "||"
                 << dateString() << "|" << tried << "|" << solved << "|" << secs << "|";
         if (unsolved >= 1 && averageDepth > 0) results << averageDepth;
-        results << "|" << quotient(totalNodes, tried) << "|" << solveMs / 1000.0 << "|" << above9500 << "|"
+        results << "|" << quotient(totalNodes, tried) << "|" << solveMs / 1000.0 << "|" << decisive << "|"
                 << quotient(totalFailHighsFirst, totalFailHighs) * 100 << "|" << runName << std::endl;
         results.close();
         tout << "Result appended to 'results.unl'." << std::endl;
@@ -300,12 +305,12 @@ void Controller::CmdTestMO::execute(std::string& args) {
     splitCommandLine(args, file, rest);
     const std::string path = GlobalGameOptions::getHandle()->fenDirectory + file;
     long long depthArg = readLong(rest);
-    if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", 2);
+    if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", BAD_SYNTAX);
     if (depthArg > Search::MAX_SEARCH_DEPTH) depthArg = Search::MAX_SEARCH_DEPTH;
     const int d = static_cast<int>(depthArg);
 
     std::ifstream in;
-    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", 3);
+    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", FILE_ERROR);
 
     Controller* c = owner;
     Board* b = c->board;
@@ -321,12 +326,13 @@ void Controller::CmdTestMO::execute(std::string& args) {
             // Whatever was searched before, the extensions end up on.
             s->setOptExtensions(true);
             if (positions > 0) c->followBoard();
-            throw BadCmdException("Illegal FEN position in " + path + ", line " + std::to_string(lineNo), 3);
+            throw BadCmdException("Illegal FEN position in " + path + ", line " + std::to_string(lineNo),
+                                  FILE_ERROR);
         }
         s->setOptExtensions(false);
         const int t0 = time_in_ms();
         int depth = 0, solveTime = -1;
-        s->think(1800000, &depth, false, d, nullptr, &solveTime, true);
+        s->think(TESTMO_TIME_MS, &depth, false, d, nullptr, &solveTime, true);
         timeMs += static_cast<int>(msSince(t0));
         s->setOptExtensions(true);
         b->gen(0, true);

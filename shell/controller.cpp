@@ -40,7 +40,7 @@ Controller* Controller::getHandle() {
 Controller::Controller()
     : status(WAIT_GAME),
       useBook(false),
-      timeMode(1),
+      timeMode(TIME_CONTROL),
       movesPerControl(40),
       baseTime(300000),
       increment(0),
@@ -102,7 +102,7 @@ void Controller::initBookAndClock() {
     if (useBook) openBook(opt->bookDirectory + opt->standardBookName, std::cout);
     baseTime = 300000;
     movesPerControl = 40;
-    timeMode = 1;
+    timeMode = TIME_CONTROL;
     resignThreshold = -600;
     resignCount = 0;
     resignLimit = 3;
@@ -116,7 +116,7 @@ bool Controller::processCommand(std::string line) {
     Command* command = nullptr;
     std::string args;
     try {
-        if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", 0);
+        if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", NOT_A_COMMAND);
         command->execute(args);
     } catch (const std::bad_alloc&) {
         // The Board holds a whole position (a search takes its moves back), but a

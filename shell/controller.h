@@ -26,9 +26,17 @@ enum : int {
     RESIGN = 0x100    // the engine resigned
 };
 
+// The codes of BadCmdException.
+enum : int {
+    NOT_A_COMMAND = 0,
+    BAD_SYNTAX = 2,       // bad syntax or value of an argument
+    FILE_ERROR = 3,       // a file cannot be opened, written or read
+    ILLEGAL_MOVE = 5,
+    PGN_OR_BOOK = 6,      // a PGN file or an opening book could not be read
+    NO_MEMORY = 7
+};
+
 // Error of a console command; only the message is shown, the code travels along.
-// Codes: 0 not a command, 2 bad syntax or value, 3 file, 5 illegal move, 6 PGN/book file,
-// 7 out of memory.
 class BadCmdException {
 public:
     BadCmdException(std::string msg, int c) : message(std::move(msg)), code(c) {}
@@ -41,7 +49,16 @@ public:
 // The message of a command that ran out of memory: short enough to be held
 // without memory of its own.
 constexpr const char* NO_MEMORY_MESSAGE = "Out of memory";
-constexpr int NO_MEMORY = 7;
+
+// The depth limit the commands give Search::think: deeper than any iteration it
+// runs, so time or input ends the search.
+constexpr int NO_DEPTH_LIMIT = 500;
+
+// How the engine's time per move is found (Controller::timeMode).
+enum : int {
+    TIME_PER_MOVE = 0,  // baseTime for every move
+    TIME_CONTROL = 1    // movesPerControl moves in baseTime, plus increment per move
+};
 
 class Controller {
 public:
@@ -114,7 +131,7 @@ public:
     int status;
     Book book;
     bool useBook;
-    int timeMode;         // 0 fixed time per move, 1 time control
+    int timeMode;         // TIME_PER_MOVE or TIME_CONTROL
     int movesPerControl;  // 0: sudden death
     int baseTime;         // ms
     int increment;        // ms

@@ -45,7 +45,7 @@ PGNParser::PGNParser()
     : line(1),
       input(nullptr),
       resultMapFilled(false),
-      gameResult(0),
+      gameResult(WHITE_WON),
       board(Board::getHandle()),
       created(false),
       fileOpen(false),
@@ -102,7 +102,7 @@ void PGNParser::openPGNFile(const char* name) {
     closeInput();
     current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
-    if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", 3);
+    if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", PGN_FILE);
     buffer.resize(kBufferSize);
     inputEnded = false;
     fileOpen = true;
@@ -122,8 +122,8 @@ void PGNParser::openText(const std::string& text) {
 
 void PGNParser::nextGame() {
     assure_created();
-    if (!fileOpen) throw ParseErrorException("No PGN file open.", 3);
-    if (end_of_pgn_db()) throw ParseErrorException("No more games in database.", 3);
+    if (!fileOpen) throw ParseErrorException("No PGN file open.", PGN_FILE);
+    if (end_of_pgn_db()) throw ParseErrorException("No more games in database.", PGN_FILE);
     readGame();
 }
 
@@ -288,7 +288,7 @@ void PGNParser::match(int kind) {
         errorLog << "lineno    = " << line << '\n';
         errorLog << "lookahead = " << tokenKindName() << '\n';
     }
-    throw ParseErrorException("No match.", 1);
+    throw ParseErrorException("No match.", PGN_GRAMMAR);
 }
 
 void PGNParser::readGame() {
@@ -340,22 +340,22 @@ void PGNParser::dumpTagList() {
 
 void PGNParser::parseGameBody() {
     // Moves played on a position other than the game's would be nonsense.
-    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
+    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
     board->gen(0, true);
     parseMoveText();
 
     std::string resultText;
     if (current.kind == TK_ASTERISK) {
-        gameResult = 3;
+        gameResult = UNFINISHED;
         resultText = "*";
     } else {
         resultText = current.text;
         if (resultText == "W")
-            gameResult = 0;
+            gameResult = WHITE_WON;
         else if (resultText == "B")
-            gameResult = 1;
+            gameResult = BLACK_WON;
         else if (resultText == "R")
-            gameResult = 2;
+            gameResult = DRAWN;
     }
     if (verbose) errorLog << "====> RESULT " << resultText << '\n';
     match(current.kind == TK_ASTERISK ? TK_ASTERISK : TK_GAME_TERMINATION);
@@ -388,13 +388,13 @@ void PGNParser::parseSanMove() {
                  << "]" << '\n';
     switch (code) {
         case 0: break;
-        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", 2);
-        case 2: throw ParseErrorException("SAN-Move not possible.", 2);
-        case 3: throw ParseErrorException("Move is ambiguous.", 2);
-        default: throw ParseErrorException("SAN-Move error.", 2);
+        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", PGN_MOVE);
+        case 2: throw ParseErrorException("SAN-Move not possible.", PGN_MOVE);
+        case 3: throw ParseErrorException("Move is ambiguous.", PGN_MOVE);
+        default: throw ParseErrorException("SAN-Move error.", PGN_MOVE);
     }
     // The game history has room for this many plies from the start position.
-    if (board->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
+    if (board->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, PGN_MOVE);
     board->makemove(m);
     moves.push_back(m);
     board->gen(0, true);
@@ -402,7 +402,7 @@ void PGNParser::parseSanMove() {
 }
 
 void PGNParser::parseRAVs(int level) {
-    if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", 1);
+    if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", PGN_GRAMMAR);
     do {
         match(TK_OPEN_PAREN);
         skipRAV(level);
@@ -415,7 +415,7 @@ void PGNParser::skipRAV(int level) {
         if (current.kind == TK_OPEN_PAREN)
             parseRAVs(level + 1);
         else if (current.kind == TK_EOF)
-            throw ParseErrorException("Unexpected end of file in RAV.", 1);
+            throw ParseErrorException("Unexpected end of file in RAV.", PGN_GRAMMAR);
         else if (current.kind == TK_CLOSE_PAREN)
             return;
         else

@@ -11,6 +11,14 @@
 
 class Board;
 
+// PGNParser::getGameResult: the result marker of the game read.
+enum : int {
+    WHITE_WON = 0,  // "1-0", also before the first game
+    BLACK_WON = 1,  // "0-1"
+    DRAWN = 2,      // "1/2-1/2"
+    UNFINISHED = 3  // "*"
+};
+
 // Token kinds.
 enum {
     TK_STRING = 0,
@@ -36,7 +44,13 @@ struct Token {
     int kind;
 };
 
-// Codes: 1 grammar, 2 SAN (a move that cannot be read or played), 3 file.
+// The codes of ParseErrorException.
+enum : int {
+    PGN_GRAMMAR = 1,  // the text breaks the grammar, or a game's FEN tag is no position
+    PGN_MOVE = 2,     // a move that cannot be read or played
+    PGN_FILE = 3      // no file, or no game left in it
+};
+
 class ParseErrorException {
 public:
     ParseErrorException(const char* msg, int c) : message(msg), code(c) {}
