@@ -158,6 +158,5 @@ private:
 };
 
 void registerBookCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdCreateBook(), new Controller::CmdLoadBook()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdCreateBook(), new Controller::CmdLoadBook()});
 }

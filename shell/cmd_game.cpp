@@ -36,9 +36,7 @@ void Controller::CmdNewGame::execute(std::string&) {
     owner->status = WAIT_MV | WTM;
     owner->board->initialize();
     owner->board->gen(0, true);
-    owner->clock = owner->baseTime;
-    owner->movesLeft = owner->movesPerControl;
-    owner->resignCount = 0;
+    owner->startClock();
 }
 
 // ---- d, dump ----
@@ -122,9 +120,7 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
         return;
     }
     owner->followBoard();
-    owner->clock = owner->baseTime;
-    owner->movesLeft = owner->movesPerControl;
-    owner->resignCount = 0;
+    owner->startClock();
 }
 
 // ---- info ----

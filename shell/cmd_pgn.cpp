@@ -25,6 +25,12 @@ template <typename F> void readGames(Controller* c, F read) {
 
 std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
 
+// Starts reading the database afresh: its first game onto the Board, the error log anew.
+void openDatabase(PGNParser* pgn, const std::string& path) {
+    pgn->create("error.log");
+    pgn->openPGNFile(path.c_str());
+}
+
 void requireOpen(Controller* c) {
     if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", PGN_OR_BOOK);
 }
@@ -38,10 +44,7 @@ public:
     const char* describtion() override { return "PGN <filename> - opens a PGN database file."; }
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
-        readGames(owner, [&](PGNParser* pgn) {
-            pgn->create("error.log");
-            pgn->openPGNFile(path.c_str());
-        });
+        readGames(owner, [&](PGNParser* pgn) { openDatabase(pgn, path); });
         owner->pgnOpen = true;
     }
 };
@@ -66,8 +69,7 @@ public:
         const std::string path = pgnPath(args);
         int count = 0;
         readGames(owner, [&](PGNParser* pgn) {
-            pgn->create("error.log");
-            pgn->openPGNFile(path.c_str());
+            openDatabase(pgn, path);
             count = 1;
             while (!pgn->end_of_pgn_db()) {
                 ++count;
@@ -147,7 +149,6 @@ public:
 };
 
 void registerPgnCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
-                                   new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
+                                  new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()});
 }

@@ -1,6 +1,5 @@
 // Clock and time-control commands (level, settime/st, time) and the search
 // commands (go/s, ponder, analyze/a, sset), plus the quick move of "dd i".
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,12 +27,6 @@ const int OPENING_PLIES = 30;
 // down; on a clock below LOW_CLOCK_MS only 70 % of the increment is spent.
 const int SUDDEN_DEATH_SHARE = 50;
 const int LOW_CLOCK_MS = 10000;
-
-int clampInt(long long v) {
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 // The move to play after a search: the search's best move when it is a legal
 // root move, else the first legal one (a search stopped before its first root
@@ -74,6 +67,15 @@ Move bookMoveHere(Controller* c) {
     if (!c->useBook) return Move(0);
     c->board->gen(0, true);
     return c->randomBookMove();
+}
+
+// "ponder" and "analyze": a search that input alone ends; the ply-0 list is made
+// to fit the Board again afterwards.
+void searchUntilInput(Controller* c, bool pondering) {
+    int depth = 0, solve = 0;
+    c->search->mode = Search::UNTIL_INPUT;
+    c->search->think(INPUT_SEARCH_MS, &depth, pondering, NO_DEPTH_LIMIT, nullptr, &solve, false);
+    c->board->gen(0, true);
 }
 
 // One more move of the engine in the current time control.
@@ -229,12 +231,7 @@ class Controller::CmdPonder : public Controller::Command {
 public:
     CmdPonder() { names.push_back("ponder"); }
     const char* describtion() override { return "Ponder on current position."; }
-    void execute(std::string&) override {
-        int depth = 0, solve = 0;
-        owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, true, NO_DEPTH_LIMIT, nullptr, &solve, false);
-        owner->board->gen(0, true);
-    }
+    void execute(std::string&) override { searchUntilInput(owner, true); }
 };
 
 // ---- analyze / a ----
@@ -246,11 +243,8 @@ public:
     }
     const char* describtion() override { return "Analyzes current position."; }
     void execute(std::string&) override {
-        int depth = 0, solve = 0;
         owner->board->gen(0, true);
-        owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
-        owner->board->gen(0, true);
+        searchUntilInput(owner, false);
     }
 };
 
@@ -300,11 +294,9 @@ public:
 };
 
 void registerSearchCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdLevel(),     new Controller::CmdSearch(),
-                                   new Controller::CmdSetTime(),   new Controller::CmdTime(),
-                                   new Controller::CmdSetSearchOptions(), new Controller::CmdAnalyze(),
-                                   new Controller::CmdPonder()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdLevel(), new Controller::CmdSearch(), new Controller::CmdSetTime(),
+                                  new Controller::CmdTime(), new Controller::CmdSetSearchOptions(),
+                                  new Controller::CmdAnalyze(), new Controller::CmdPonder()});
 }
 
 void ddInstantMove(Controller* controller) {

@@ -361,6 +361,5 @@ void Controller::CmdTestMO::execute(std::string& args) {
 }
 
 void registerToolCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdRunEPD(), new Controller::CmdTestMO()};
-    for (Controller::Command* cmd : cmds) controller->registerCommand(cmd);
+    controller->registerCommands({new Controller::CmdRunEPD(), new Controller::CmdTestMO()});
 }

@@ -1,6 +1,7 @@
 // The command processor: the command table, dispatch of console lines and the
 // game state the Board does not keep (status word, clocks, resignation).
 #pragma once
+#include <initializer_list>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -111,8 +112,9 @@ public:
     bool processCommand(std::string line);
     // Splits the line and looks its word up; false when the word is no command name.
     bool findCommand(const std::string& line, Command*& command, std::string& args);
-    // Enters every name of the command into the table; the command belongs to this Controller.
-    void registerCommand(Command* command);
+    // Enters every name of each command into the table, in the order given; the
+    // commands belong to this Controller.
+    void registerCommands(std::initializer_list<Command*> list);
 
     int getStatus() const { return status; }
     // Recomputes turn, check and game end from the Board's ply-0 list (regenerate it first).
@@ -124,6 +126,8 @@ public:
     Move randomBookMove();
     // After the Board was given a new position: its move list and the status from it.
     void followBoard();
+    // The engine's clock as a game starts: a full control, no bad scores towards resigning.
+    void startClock();
     // Opens the book file and plays from it from now on, or says why not on out.
     void openBook(const std::string& path, std::ostream& out);
 

@@ -102,7 +102,8 @@ void PGNParser::openPGNFile(const char* name) {
     closeInput();
     current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
-    if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", PGN_FILE);
+    if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
+        throw ParseErrorException("File not found.", PGN_FILE);
     buffer.resize(kBufferSize);
     inputEnded = false;
     fileOpen = true;

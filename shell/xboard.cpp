@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "search/search.h"
+#include "shell/basic_stuff.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/input.h"
@@ -41,6 +42,12 @@ bool switchSide(const char* command) {
     forward("dd S");
     Controller::getHandle()->updateStatus();
     return true;
+}
+
+// "white" and "black": `side` is to move and the engine plays the other one.
+void setSideToMove(XBoardInterface* xb, int side, const char* command) {
+    if (sideToMove() != side && !switchSide(command)) return;
+    xb->engineColour = XSIDE(side);
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ public:
         // output through std::cout is flushed first to keep the order.
         std::cout.flush();
         std::printf("feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral %s by Hobrin\"",
-                    "0.19 JA");
+                    DRAL_VERSION);
         std::printf(" done=1\n");
         std::fflush(stdout);
     }
@@ -110,19 +117,13 @@ public:
 class XBoardInterface::XB_white : public XBoardCommand {
 public:
     explicit XB_white(XBoardInterface* o) : XBoardCommand(o) { name = "white"; }
-    void execute(const char*) override {
-        if (sideToMove() != WHITE && !switchSide("white")) return;
-        owner->engineColour = BLACK;
-    }
+    void execute(const char*) override { setSideToMove(owner, WHITE, "white"); }
 };
 
 class XBoardInterface::XB_black : public XBoardCommand {
 public:
     explicit XB_black(XBoardInterface* o) : XBoardCommand(o) { name = "black"; }
-    void execute(const char*) override {
-        if (sideToMove() == WHITE && !switchSide("black")) return;
-        owner->engineColour = WHITE;
-    }
+    void execute(const char*) override { setSideToMove(owner, BLACK, "black"); }
 };
 
 class XBoardInterface::XB_st : public XBoardCommand {
