@@ -228,52 +228,60 @@ void PGNParser::getToken() {
             default: break;
         }
         if (isSpaceC(c)) continue;
-        if (isDigitC(c)) {
-            // Digits alone are a move number; with symbol characters or '/' a result or a symbol.
-            work = static_cast<char>(c);
-            readRun(work, [](int d) { return isContChar(d) || d == '/'; });
-            if (work.find_first_not_of("0123456789") == std::string::npos) {
-                current.kind = TK_INTEGER;
-                current.text = work;
-                return;
-            }
-            auto it = resultMap.find(work);
-            if (it != resultMap.end()) {
-                current.kind = TK_GAME_TERMINATION;
-                current.text = it->second;
-            } else {
-                current.kind = TK_SYMBOL;
-                current.text = work;
-            }
-            return;
-        }
-        if (isAlphaC(c)) {
-            work = static_cast<char>(c);
-            readRun(work, isContChar);
-            current.kind = TK_SYMBOL;
-            current.text = work;
-            return;
-        }
-        if (c == '$') {
-            const int d = readChar();
-            if (d < 0) {
-                current.kind = TK_EOF;
-                return;
-            }
-            if (!isAlnumC(d)) {
-                current.kind = TK_BAD;
-                return;
-            }
-            work = "$";
-            work += static_cast<char>(d);
-            readRun(work, isAlnumC);
-            current.kind = TK_NAG;
-            current.text = work;
-            return;
-        }
+        if (isDigitC(c))
+            readNumberToken(c);
+        else if (isAlphaC(c))
+            readSymbolToken(c);
+        else if (c == '$')
+            readGlyphToken();
+        else
+            current.kind = TK_BAD;
+        return;
+    }
+}
+
+// Digits alone are a move number; with symbol characters or '/' a result or a symbol.
+void PGNParser::readNumberToken(int first) {
+    std::string work(1, static_cast<char>(first));
+    readRun(work, [](int d) { return isContChar(d) || d == '/'; });
+    if (work.find_first_not_of("0123456789") == std::string::npos) {
+        current.kind = TK_INTEGER;
+        current.text = work;
+        return;
+    }
+    auto it = resultMap.find(work);
+    if (it != resultMap.end()) {
+        current.kind = TK_GAME_TERMINATION;
+        current.text = it->second;
+    } else {
+        current.kind = TK_SYMBOL;
+        current.text = work;
+    }
+}
+
+void PGNParser::readSymbolToken(int first) {
+    std::string work(1, static_cast<char>(first));
+    readRun(work, isContChar);
+    current.kind = TK_SYMBOL;
+    current.text = work;
+}
+
+// After the '$': a letter or digit must follow.
+void PGNParser::readGlyphToken() {
+    const int d = readChar();
+    if (d < 0) {
+        current.kind = TK_EOF;
+        return;
+    }
+    if (!isAlnumC(d)) {
         current.kind = TK_BAD;
         return;
     }
+    std::string work = "$";
+    work += static_cast<char>(d);
+    readRun(work, isAlnumC);
+    current.kind = TK_NAG;
+    current.text = work;
 }
 
 // ---- grammar ----

@@ -115,6 +115,10 @@ private:
     int readChar();
     void putBack(int c) { pushed = c; }
     void readRun(std::string& work, bool (*more)(int));
+    // The tokens that run over several characters, from their first one on.
+    void readNumberToken(int first);
+    void readSymbolToken(int first);
+    void readGlyphToken();
     bool fillBuffer();
 
     Token current;
