@@ -18,8 +18,7 @@ void playMove(Controller* owner, const Move& m) {
         b->takebackmove();
         throw BadCmdException("Illegal move -- would be check!", ILLEGAL_MOVE);
     }
-    b->gen(0, true);
-    owner->updateStatus();
+    owner->followMove();
 }
 
 }  // namespace
@@ -91,8 +90,7 @@ void Controller::CmdTakeback::execute(std::string&) {
     // Nothing before the ply where the position was set up can be taken back.
     if (b->getTotalHPly() <= 0 || b->getTotalHPly() <= b->historyBase) return;
     b->takebackmove();
-    b->gen(0, true);
-    owner->updateStatus();
+    owner->followMove();
 }
 
 // ---- setboard, sb ----

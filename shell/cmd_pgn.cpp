@@ -100,8 +100,7 @@ public:
                 if (c->pgnMoveIndex >= 0 && c->pgnMoveIndex < n && !b->gameFull() &&
                     b->makeSaveMove(moves[c->pgnMoveIndex]))
                     ++c->pgnMoveIndex;
-                b->gen(0, true);
-                c->updateStatus();
+                c->followMove();
                 break;
             }
             case '-': {
@@ -112,16 +111,13 @@ public:
                     b->history.entries[ply - 1].move.word == moves[i - 1].word) {
                     b->takebackmove();
                     --c->pgnMoveIndex;
-                    b->gen(0, true);
-                    c->updateStatus();
+                    c->followMove();
                 }
                 break;
             }
             case 'n': {
-                c->status = WAIT_MV;
                 setUpGameStart(b, pgn->getTagList());
-                b->gen(0, true);
-                c->updateStatus();
+                c->followBoard();
                 c->pgnMoveIndex = 0;
                 break;
             }

@@ -58,8 +58,7 @@ void syncMovesLeft(Controller* c, const Board* b) {
 
 void playEngineMove(Controller* c, const Move& m) {
     c->board->makemove(m);
-    c->board->gen(0, true);
-    c->updateStatus();
+    c->followMove();
 }
 
 // A move of the book for the position when a book is in use, else the empty move.

@@ -67,10 +67,14 @@ void Controller::registerCommands(std::initializer_list<Command*> list) {
     }
 }
 
-void Controller::followBoard() {
+void Controller::followMove() {
     board->gen(0, true);
-    status = WAIT_MV;
     updateStatus();
+}
+
+void Controller::followBoard() {
+    status = WAIT_MV;
+    followMove();
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {

@@ -124,7 +124,9 @@ public:
     // A weighted random book move among the legal ply-0 moves (list current);
     // the empty move when the book knows none.
     Move randomBookMove();
-    // After the Board was given a new position: its move list and the status from it.
+    // After a move or a take-back on the Board: its ply-0 list and the status from it.
+    void followMove();
+    // After the Board was given a new position: a game in progress, then as followMove.
     void followBoard();
     // The engine's clock as a game starts: a full control, no bad scores towards resigning.
     void startClock();
