@@ -53,7 +53,7 @@ PGNParser::PGNParser()
       bufPos(0),
       bufLen(0),
       inputEnded(true),
-      pushed(-2) {}
+      pushed(NOTHING_PUSHED) {}
 
 PGNParser::~PGNParser() {
     closeInput();
@@ -65,7 +65,7 @@ void PGNParser::closeInput() {
     input = nullptr;
     bufPos = bufLen = 0;
     inputEnded = true;
-    pushed = -2;
+    pushed = NOTHING_PUSHED;
 }
 
 bool PGNParser::create(const char* logName) {
@@ -147,9 +147,9 @@ bool PGNParser::fillBuffer() {
 }
 
 int PGNParser::readChar() {
-    if (pushed != -2) {
+    if (pushed != NOTHING_PUSHED) {
         int c = pushed;
-        pushed = -2;
+        pushed = NOTHING_PUSHED;
         return c;
     }
     for (;;) {

@@ -138,7 +138,9 @@ private:
     std::size_t bufPos;
     std::size_t bufLen;
     bool inputEnded;
-    int pushed;  // the put-back character, or -2 for none
+    // The put-back character; readChar gives -1 at the end, so this is no character.
+    static constexpr int NOTHING_PUSHED = -2;
+    int pushed;
 };
 
 // Sets up a game's start position: its "FEN" tag, else the initial position.
