@@ -20,9 +20,9 @@ namespace {
 // reason to hold a whole binary file in memory.
 constexpr std::size_t MAX_FILE_LINE = 65536;
 
-// Searches scoring above this count as seen won beyond doubt.
+// A search score above this: the engine sees the position as won beyond doubt.
 constexpr int DECISIVE_SCORE = 9500;
-// "testmo" searches to its depth; the time is only a bound for that.
+// "testmo" searches to its depth: half an hour is only an outer bound.
 constexpr int TESTMO_TIME_MS = 1800000;
 
 const char* const CANNOT_OPEN_MESSAGE = "Couldn't open file.";
