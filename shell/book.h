@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/move.h"
+
 class BookRecord {
 public:
     BookRecord() : z1(0), z2(0), info(0) {}
@@ -16,17 +18,17 @@ public:
     BookRecord(const BookRecord&) = default;
     BookRecord& operator=(const BookRecord&) = default;
 
-    int get_count() const { return static_cast<int>(info & 0xFFFFu); }
-    void set_count(int n) { info = (info & ~0xFFFFu) | (static_cast<uint32_t>(n) & 0xFFFFu); }
+    int get_count() const { return static_cast<int>(info & COUNT_MASK); }
+    void set_count(int n) { info = (info & ~COUNT_MASK) | (static_cast<uint32_t>(n) & COUNT_MASK); }
     void inc_count() {
-        if ((info & 0xFFFFu) != 0xFFFFu) ++info;
+        if ((info & COUNT_MASK) != COUNT_MASK) ++info;
     }
-    int get_side() const { return (info & 0x10000u) ? 1 : 2; }
+    int get_side() const { return (info & BLACK_TO_MOVE) ? BLACK : WHITE; }
     void set_side(int side) {
-        if (side == 1)
-            info |= 0x10000u;
+        if (side == BLACK)
+            info |= BLACK_TO_MOVE;
         else
-            info &= ~0x10000u;
+            info &= ~BLACK_TO_MOVE;
     }
 
     // The count takes no part in comparisons.
@@ -44,6 +46,10 @@ public:
     uint32_t z1;
     uint32_t z2;
     uint32_t info;  // bits 0-15 count, bit 16 set = Black to move
+
+private:
+    static constexpr uint32_t COUNT_MASK = 0xFFFFu;
+    static constexpr uint32_t BLACK_TO_MOVE = 0x10000u;
 };
 
 constexpr int BOOK_RECORD_SIZE = 12;

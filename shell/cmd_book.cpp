@@ -68,11 +68,11 @@ public:
         std::string pgnName, rest, bookName, depthText;
         splitCommandLine(args, pgnName, rest);
         splitCommandLine(rest, bookName, depthText);
-        if (depthText.empty()) throw BadCmdException("Not enough parameters.", 2);
+        if (depthText.empty()) throw BadCmdException("Not enough parameters.", BAD_SYNTAX);
         const std::string pgnPath = opt->pgnDirectory + pgnName;
         const std::string bookPath = opt->bookDirectory + bookName;
         const long long depth = readLong(depthText);
-        if (depth <= 0) throw BadCmdException("depth not in range.", 2);
+        if (depth <= 0) throw BadCmdException("depth not in range.", BAD_SYNTAX);
 
         std::vector<BookRecord> records;
         PGNParser* pgn = PGNParser::getHandle();
@@ -89,7 +89,7 @@ public:
             }
         } catch (const ParseErrorException& e) {
             b->gen(0, true);
-            throw BadCmdException(e.what(), 6);
+            throw BadCmdException(e.what(), PGN_OR_BOOK);
         }
         owner->pgnOpen = true;
         b->gen(0, true);
@@ -120,7 +120,7 @@ private:
     void collectGame(PGNParser* pgn, int games, long long depth, std::vector<BookRecord>& records, int& positions) {
         Board* b = owner->board;
         const std::map<std::string, std::string>& tags = pgn->getTagList();
-        if (!setUpGameStart(b, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
+        if (!setUpGameStart(b, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
         tout << "GAME : " << games << "   ";
         auto tag = tags.find("White");
         if (tag != tags.end()) tout << tag->second;
@@ -136,16 +136,17 @@ private:
         const int result = pgn->getGameResult();
         for (std::size_t i = 0; i < moves.size() && static_cast<long long>(i) < depth; ++i) {
             tout << " " << moves[i].toString();
-            if (b->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
+            if (b->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, PGN_MOVE);
             b->makemove(moves[i]);
             if (!b->positionLegal()) {
                 b->takebackmove();
                 tout << "FEHLER in controller" << std::endl;
-                throw ParseErrorException("Illegal move in game: the mover is left in check.", 2);
+                throw ParseErrorException("Illegal move in game: the mover is left in check.", PGN_MOVE);
             }
             ++owner->pgnMoveIndex;
             const int toMove = b->sideToMove();
-            const bool record = result == 2 || (result == 0 && toMove == 1) || (result == 1 && toMove == 2);
+            const bool record = result == DRAWN || (result == WHITE_WON && toMove == BLACK) ||
+                                (result == BLACK_WON && toMove == WHITE);
             if (record) {
                 ++positions;
                 records.emplace_back(b->get_z1_hash(), b->get_z2_hash(), toMove);
@@ -157,6 +158,5 @@ private:
 };
 
 void registerBookCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdCreateBook(), new Controller::CmdLoadBook()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdCreateBook(), new Controller::CmdLoadBook()});
 }

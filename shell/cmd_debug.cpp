@@ -1,5 +1,6 @@
 // Developer commands: dd, perft and create_kedb.
 #include <iostream>
+#include <iterator>
 
 #include "board/board.h"
 #include "search/kedb.h"
@@ -9,6 +10,8 @@
 #include "shell/stringtools.h"
 
 namespace {
+
+constexpr int DEFAULT_PERFT_DEPTH = 3;
 
 void listMoves(Board* b, Book& book) {
     b->gen(0, true);
@@ -48,7 +51,8 @@ void hashStatistics(Board* b) {
     tout << "INSERT->FAILED   : " << tt->insertStats[4] << std::endl;
     tout << std::endl;
     int run = tt->getMaxRehash();
-    if (run > 10) run = 10;  // the hit counters the table keeps
+    const int counters = static_cast<int>(std::size(tt->found));
+    if (run > counters) run = counters;
     for (int i = 0; i < run; ++i) tout << "FOUND [" << i << "] : " << tt->found[i] << std::endl;
     tout << std::endl << "PAWN TT STATISTIC" << std::endl << std::endl;
     tout << "NUMBER OF INSERTS: " << ptt->inserts << std::endl;
@@ -58,7 +62,7 @@ void hashStatistics(Board* b) {
 }
 
 void listEvasions(Board* b) {
-    if (b->side != 2 || !b->kingAttacked(2)) return;
+    if (b->side != WHITE || !b->kingAttacked(WHITE)) return;
     b->genKingEvasions(0);
     const char* rule = "------------------------------------------------------";
     MoveStack& list = b->moveStacks[0];
@@ -114,10 +118,10 @@ void Controller::CmdDebugCommand::execute(std::string& args) {
 Controller::CmdPerft::CmdPerft() { names.push_back("perft"); }
 const char* Controller::CmdPerft::describtion() { return "perft <d>: run perft with depth d."; }
 void Controller::CmdPerft::execute(std::string& args) {
-    int depth = args.empty() ? 3 : readInt(args);
+    int depth = args.empty() ? DEFAULT_PERFT_DEPTH : readInt(args);
     // One move list per ply: deeper trees would run off their end, and a
     // negative depth would never reach the leaves.
-    if (depth < 0 || depth >= MAX_PLY) throw BadCmdException("Illegal value for depth.", 2);
+    if (depth < 0 || depth >= MAX_PLY) throw BadCmdException("Illegal value for depth.", BAD_SYNTAX);
     owner->search->run_perft(depth);
 }
 

@@ -5,8 +5,11 @@
 #include "search/eval.h"
 #include "shell/controller.h"
 
+// Every score lies inside this window, mates too: the evaluation never cuts short.
+constexpr int FULL_WINDOW = 100000;
+
 void ddEvalCommand(Controller* controller) {
     Board* b = controller->board;
-    std::cout << "SCORE = " << Eval::getHandle()->eval(b, -100000, 100000) << std::endl;
+    std::cout << "SCORE = " << Eval::getHandle()->eval(b, -FULL_WINDOW, FULL_WINDOW) << std::endl;
     b->dumpStats();
 }

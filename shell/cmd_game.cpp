@@ -12,14 +12,13 @@ namespace {
 void playMove(Controller* owner, const Move& m) {
     Board* b = owner->board;
     // The history is fixed in size: a game may not grow past it.
-    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
     b->makemove(m);
     if (!b->positionLegal()) {
         b->takebackmove();
-        throw BadCmdException("Illegal move -- would be check!", 5);
+        throw BadCmdException("Illegal move -- would be check!", ILLEGAL_MOVE);
     }
-    b->gen(0, true);
-    owner->updateStatus();
+    owner->followMove();
 }
 
 }  // namespace
@@ -36,9 +35,7 @@ void Controller::CmdNewGame::execute(std::string&) {
     owner->status = WAIT_MV | WTM;
     owner->board->initialize();
     owner->board->gen(0, true);
-    owner->clock = owner->baseTime;
-    owner->movesLeft = owner->movesPerControl;
-    owner->resignCount = 0;
+    owner->startClock();
 }
 
 // ---- d, dump ----
@@ -53,25 +50,25 @@ void Controller::CmdDump::execute(std::string&) { owner->board->dump(); }
 Controller::CmdMove::CmdMove() { names.push_back("m"); }
 const char* Controller::CmdMove::describtion() { return "Make Move m <LDLD[P]>.    L=a..h, D=1..8, P=bnrq"; }
 void Controller::CmdMove::execute(std::string& args) {
-    if (args.size() < 4) throw BadCmdException("Illegal syntax", 2);
+    if (args.size() < 4) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
     // Squares are computed, not checked letter by letter: only the value range counts.
     int from = static_cast<uint8_t>((args[0] - 'a') + 8 * ('8' - args[1]));
     int to = static_cast<uint8_t>((args[2] - 'a') + 8 * ('8' - args[3]));
-    if (from >= 64 || to >= 64) throw BadCmdException("Illegal syntax", 2);
-    int prom = 0;
+    if (from >= 64 || to >= 64) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
+    int prom = NO_PIECE;
     if (args.size() == 5) {
         switch (args[4]) {
-            case 'b': case 'B': prom = 3; break;
-            case 'n': case 'N': prom = 2; break;
-            case 'r': case 'R': prom = 4; break;
-            case 'q': case 'Q': prom = 5; break;
+            case 'b': case 'B': prom = BISHOP; break;
+            case 'n': case 'N': prom = KNIGHT; break;
+            case 'r': case 'R': prom = ROOK; break;
+            case 'q': case 'Q': prom = QUEEN; break;
             default: break;
         }
     }
     // A promotion without a (known) letter is a queen.
-    if (prom == 0) prom = 5;
+    if (prom == NO_PIECE) prom = QUEEN;
     Move m = findMove(owner->board->moveStacks[0], from, to, prom);
-    if (m.isEmpty()) throw BadCmdException("Illegal move.", 5);
+    if (m.isEmpty()) throw BadCmdException("Illegal move.", ILLEGAL_MOVE);
     playMove(owner, m);
 }
 
@@ -81,7 +78,7 @@ const char* Controller::CmdSanMove::describtion() { return "Make move using SAN.
 void Controller::CmdSanMove::execute(std::string& args) {
     int code = 0;
     Move m = sanToMove(args, code, owner->board);
-    if (code != 0) throw BadCmdException("Illegal syntax", 2);
+    if (code != 0) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
     playMove(owner, m);
 }
 
@@ -93,8 +90,7 @@ void Controller::CmdTakeback::execute(std::string&) {
     // Nothing before the ply where the position was set up can be taken back.
     if (b->getTotalHPly() <= 0 || b->getTotalHPly() <= b->historyBase) return;
     b->takebackmove();
-    b->gen(0, true);
-    owner->updateStatus();
+    owner->followMove();
 }
 
 // ---- setboard, sb ----
@@ -122,9 +118,7 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
         return;
     }
     owner->followBoard();
-    owner->clock = owner->baseTime;
-    owner->movesLeft = owner->movesPerControl;
-    owner->resignCount = 0;
+    owner->startClock();
 }
 
 // ---- info ----

@@ -8,6 +8,15 @@
 #include "shell/commands.h"
 #include "shell/input.h"
 
+namespace {
+
+// Commands listed before the listing asks whether to go on.
+constexpr int PAGE_LINES = 18;
+// What is read of the answer to that question.
+constexpr std::size_t MAX_ANSWER = 9;
+
+}  // namespace
+
 Controller::CmdHelp::CmdHelp() {
     names.push_back("help");
     names.push_back("?");
@@ -18,7 +27,7 @@ const char* Controller::CmdHelp::describtion() { return "Show help."; }
 void Controller::CmdHelp::execute(std::string& args) {
     if (!args.empty()) {
         auto it = owner->commands.find(args);
-        if (it == owner->commands.end()) throw BadCmdException("Nothing known about: " + args, 2);
+        if (it == owner->commands.end()) throw BadCmdException("Nothing known about: " + args, BAD_SYNTAX);
         std::cout << std::endl;
         std::cout << "COMMAND    : " << args << std::endl;
         std::cout << "DESCRIBTION: " << it->second->describtion() << std::endl;
@@ -44,10 +53,10 @@ void Controller::CmdHelp::execute(std::string& args) {
         }
         std::cout << "- " << std::left << std::setw(12) << joined << std::right << ": " << c->describtion()
                   << std::endl;
-        if (++counter % 18 == 0) {
+        if (++counter % PAGE_LINES == 0) {
             std::cout << std::endl << "More (y/n)?" << std::endl;
             std::string answer;
-            if (!input::readLine(answer, 9) || answer.empty() || answer[0] != 'y') break;
+            if (!input::readLine(answer, MAX_ANSWER) || answer.empty() || answer[0] != 'y') break;
         }
     }
 }

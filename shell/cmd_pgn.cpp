@@ -18,15 +18,21 @@ template <typename F> void readGames(Controller* c, F read) {
     } catch (const ParseErrorException& e) {
         c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
         c->board->gen(0, true);
-        throw BadCmdException(e.what(), 6);
+        throw BadCmdException(e.what(), PGN_OR_BOOK);
     }
     c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
 }
 
 std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
 
+// Starts reading the database afresh: its first game onto the Board, the error log anew.
+void openDatabase(PGNParser* pgn, const std::string& path) {
+    pgn->create("error.log");
+    pgn->openPGNFile(path.c_str());
+}
+
 void requireOpen(Controller* c) {
-    if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", 6);
+    if (!c->pgnOpen) throw BadCmdException("No PGN-File open.", PGN_OR_BOOK);
 }
 
 }  // namespace
@@ -38,10 +44,7 @@ public:
     const char* describtion() override { return "PGN <filename> - opens a PGN database file."; }
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
-        readGames(owner, [&](PGNParser* pgn) {
-            pgn->create("error.log");
-            pgn->openPGNFile(path.c_str());
-        });
+        readGames(owner, [&](PGNParser* pgn) { openDatabase(pgn, path); });
         owner->pgnOpen = true;
     }
 };
@@ -66,8 +69,7 @@ public:
         const std::string path = pgnPath(args);
         int count = 0;
         readGames(owner, [&](PGNParser* pgn) {
-            pgn->create("error.log");
-            pgn->openPGNFile(path.c_str());
+            openDatabase(pgn, path);
             count = 1;
             while (!pgn->end_of_pgn_db()) {
                 ++count;
@@ -98,8 +100,7 @@ public:
                 if (c->pgnMoveIndex >= 0 && c->pgnMoveIndex < n && !b->gameFull() &&
                     b->makeSaveMove(moves[c->pgnMoveIndex]))
                     ++c->pgnMoveIndex;
-                b->gen(0, true);
-                c->updateStatus();
+                c->followMove();
                 break;
             }
             case '-': {
@@ -110,16 +111,13 @@ public:
                     b->history.entries[ply - 1].move.word == moves[i - 1].word) {
                     b->takebackmove();
                     --c->pgnMoveIndex;
-                    b->gen(0, true);
-                    c->updateStatus();
+                    c->followMove();
                 }
                 break;
             }
             case 'n': {
-                c->status = WAIT_MV;
                 setUpGameStart(b, pgn->getTagList());
-                b->gen(0, true);
-                c->updateStatus();
+                c->followBoard();
                 c->pgnMoveIndex = 0;
                 break;
             }
@@ -147,7 +145,6 @@ public:
 };
 
 void registerPgnCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
-                                   new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdOpenPGNDatabase(), new Controller::CmdNextGameFromPGNDB(),
+                                  new Controller::CmdScanPGNDatabase(), new Controller::CmdPGNMove()});
 }

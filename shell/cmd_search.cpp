@@ -1,6 +1,5 @@
 // Clock and time-control commands (level, settime/st, time) and the search
 // commands (go/s, ponder, analyze/a, sset), plus the quick move of "dd i".
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,12 +16,17 @@ namespace {
 
 // Ten hours: input, not the clock, ends "ponder" and "analyze".
 const int INPUT_SEARCH_MS = 36000000;
+// "dd i" searches next to nothing.
+const int INSTANT_MOVE_MS = 3;
 
-int clampInt(long long v) {
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
+// The time budget. In a control of some moves the clock keeps a reserve, and the
+// first plies of a game get a tenth more time.
+const long long CLOCK_RESERVE_MS = 6200;
+const int OPENING_PLIES = 30;
+// In sudden death a full clock gives a 50th of itself to a move, less as it runs
+// down; on a clock below LOW_CLOCK_MS only 70 % of the increment is spent.
+const int SUDDEN_DEATH_SHARE = 50;
+const int LOW_CLOCK_MS = 10000;
 
 // The move to play after a search: the search's best move when it is a legal
 // root move, else the first legal one (a search stopped before its first root
@@ -47,18 +51,16 @@ Move legalRootMove(Board* b, const Move& best) {
 // counts it: the moves of the side to move since the start position, whoever
 // made them (force mode, "m" or a search), not the searches of this process.
 void syncMovesLeft(Controller* c, const Board* b) {
-    if (c->timeMode != 1 || c->movesPerControl <= 0) return;
+    if (c->timeMode != TIME_CONTROL || c->movesPerControl <= 0) return;
     const int made = (b->plyCount - b->setupPly) / 2;
     c->movesLeft = c->movesPerControl - made % c->movesPerControl;
 }
 
 void playEngineMove(Controller* c, const Move& m) {
     c->board->makemove(m);
-    c->board->gen(0, true);
-    c->updateStatus();
+    c->followMove();
 }
 
-// One more move of the engine in the current time control.
 // A move of the book for the position when a book is in use, else the empty move.
 Move bookMoveHere(Controller* c) {
     if (!c->useBook) return Move(0);
@@ -66,6 +68,16 @@ Move bookMoveHere(Controller* c) {
     return c->randomBookMove();
 }
 
+// "ponder" and "analyze": a search that input alone ends; the ply-0 list is made
+// to fit the Board again afterwards.
+void searchUntilInput(Controller* c, bool pondering) {
+    int depth = 0, solve = 0;
+    c->search->mode = Search::UNTIL_INPUT;
+    c->search->think(INPUT_SEARCH_MS, &depth, pondering, NO_DEPTH_LIMIT, nullptr, &solve, false);
+    c->board->gen(0, true);
+}
+
+// One more move of the engine in the current time control.
 void countDownMoves(Controller* c) {
     if (c->movesPerControl != 0) {
         if (--c->movesLeft <= 0) {
@@ -79,24 +91,24 @@ void countDownMoves(Controller* c) {
 
 int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock, int movesLeft,
                      int plyCount) {
-    if (timeMode == 0) return baseTime;
+    if (timeMode == TIME_PER_MOVE) return baseTime;
     long long budget;
     if (movesPerControl != 0) {
         const long long left = movesLeft > 0 ? movesLeft : 1;
-        budget = (static_cast<long long>(clock) - 6200) / left + increment;
-        if (plyCount < 30) budget = budget * 110 / 100;
+        budget = (static_cast<long long>(clock) - CLOCK_RESERVE_MS) / left + increment;
+        if (plyCount < OPENING_PLIES) budget = budget * 110 / 100;
         return clampInt(budget);
     }
     const long long used = static_cast<long long>(baseTime) - clock;
     long long base;
     if (used < 0 || baseTime <= 0) {
-        base = clock / 50;
+        base = clock / SUDDEN_DEATH_SHARE;
     } else {
         const double bt = baseTime;
         const double u = static_cast<double>(used);
-        base = static_cast<long long>(std::nearbyint((bt * bt - u * u) / (bt * 50.0)));
+        base = static_cast<long long>(std::nearbyint((bt * bt - u * u) / (bt * SUDDEN_DEATH_SHARE)));
     }
-    budget = base + (clock < 10000 ? static_cast<long long>(increment) * 70 / 100 : increment);
+    budget = base + (clock < LOW_CLOCK_MS ? static_cast<long long>(increment) * 70 / 100 : increment);
     if (budget < 1) budget = 1;
     return clampInt(budget);
 }
@@ -110,7 +122,7 @@ public:
         const std::size_t sep = args.find_first_of(" \t");
         const std::string movesField = sep == std::string::npos ? args : args.substr(0, sep);
         const long long moves = readInt(movesField);
-        if (moves < 0) throw BadCmdException("Illegal value for number of moves.", 2);
+        if (moves < 0) throw BadCmdException("Illegal value for number of moves.", BAD_SYNTAX);
 
         std::string rest = sep == std::string::npos ? std::string() : trim(args.substr(sep));
         const long long minutes = readInt(rest);
@@ -126,17 +138,17 @@ public:
             seconds = readInt(sec);
         }
         const long long time = (minutes * 60 + seconds) * 1000;
-        if (time <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+        if (time <= 0) throw BadCmdException("Illegal value for timecontrol.", BAD_SYNTAX);
 
         const std::size_t blank = rest.find(' ');
         const std::string incField = blank == std::string::npos ? std::string() : trim(rest.substr(blank));
         const long long inc = static_cast<long long>(readInt(incField)) * 1000;
-        if (inc < 0) throw BadCmdException("Illegal value for increment.", 2);
+        if (inc < 0) throw BadCmdException("Illegal value for increment.", BAD_SYNTAX);
 
         Controller* c = owner;
         c->movesPerControl = clampInt(moves);
         c->baseTime = clampInt(time);
-        c->timeMode = 1;
+        c->timeMode = TIME_CONTROL;
         c->increment = clampInt(inc);
         c->clock = c->baseTime;
         c->movesLeft = c->movesPerControl;
@@ -153,9 +165,9 @@ public:
     const char* describtion() override { return "Set search time: st <time_in_secs>."; }
     void execute(std::string& args) override {
         const long long n = readInt(args);
-        if (n <= 0) throw BadCmdException("Illegal value for time.", 2);
+        if (n <= 0) throw BadCmdException("Illegal value for time.", BAD_SYNTAX);
         owner->baseTime = clampInt(n * 1000);
-        owner->timeMode = 0;
+        owner->timeMode = TIME_PER_MOVE;
     }
 };
 
@@ -166,7 +178,7 @@ public:
     const char* describtion() override { return "Set clock: time <centi_seconds>."; }
     void execute(std::string& args) override {
         const long long value = static_cast<long long>(readInt(args)) * 10;
-        if (value <= 0) throw BadCmdException("Illegal value for timecontrol.", 2);
+        if (value <= 0) throw BadCmdException("Illegal value for timecontrol.", BAD_SYNTAX);
         owner->clock = clampInt(value);
     }
 };
@@ -182,7 +194,7 @@ public:
     void execute(std::string&) override {
         Controller* c = owner;
         Board* b = c->board;
-        if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+        if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
         syncMovesLeft(c, b);
         // A book move costs no time and does not count towards resigning.
         const Move bm = bookMoveHere(c);
@@ -195,7 +207,7 @@ public:
                                             c->movesLeft, b->plyCount);
         const int t0 = time_in_ms();
         int depth = 0, solve = 0;
-        const int score = c->search->think(budget, &depth, false, 500, nullptr, &solve, false);
+        const int score = c->search->think(budget, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
         const Move m = legalRootMove(b, c->search->getBestMove());
         // A mated or stalemated root has nothing to play and no say in resigning.
         if (m.isEmpty()) return;
@@ -218,12 +230,7 @@ class Controller::CmdPonder : public Controller::Command {
 public:
     CmdPonder() { names.push_back("ponder"); }
     const char* describtion() override { return "Ponder on current position."; }
-    void execute(std::string&) override {
-        int depth = 0, solve = 0;
-        owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, true, 500, nullptr, &solve, false);
-        owner->board->gen(0, true);
-    }
+    void execute(std::string&) override { searchUntilInput(owner, true); }
 };
 
 // ---- analyze / a ----
@@ -235,11 +242,8 @@ public:
     }
     const char* describtion() override { return "Analyzes current position."; }
     void execute(std::string&) override {
-        int depth = 0, solve = 0;
         owner->board->gen(0, true);
-        owner->search->mode = Search::UNTIL_INPUT;
-        owner->search->think(INPUT_SEARCH_MS, &depth, false, 500, nullptr, &solve, false);
-        owner->board->gen(0, true);
+        searchUntilInput(owner, false);
     }
 };
 
@@ -267,10 +271,10 @@ public:
                 case 'n': syntax = "Illegal syntax for setting nullmove option."; break;
                 case 'e': syntax = "Illegal syntax for setting extensions option."; break;
                 case 'f': syntax = "Illegal syntax for setting razoring option."; break;
-                default: throw BadCmdException(std::string("Illegal parameter ") + opt, 2);
+                default: throw BadCmdException(std::string("Illegal parameter ") + opt, BAD_SYNTAX);
             }
             text.erase(0, 1);
-            if (text.empty() || (text[0] != '+' && text[0] != '-')) throw BadCmdException(syntax, 2);
+            if (text.empty() || (text[0] != '+' && text[0] != '-')) throw BadCmdException(syntax, BAD_SYNTAX);
             const bool on = text[0] == '+';
             if (opt == 'n')
                 s->setOptNullmoves(on);
@@ -289,23 +293,21 @@ public:
 };
 
 void registerSearchCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdLevel(),     new Controller::CmdSearch(),
-                                   new Controller::CmdSetTime(),   new Controller::CmdTime(),
-                                   new Controller::CmdSetSearchOptions(), new Controller::CmdAnalyze(),
-                                   new Controller::CmdPonder()};
-    for (Controller::Command* c : cmds) controller->registerCommand(c);
+    controller->registerCommands({new Controller::CmdLevel(), new Controller::CmdSearch(), new Controller::CmdSetTime(),
+                                  new Controller::CmdTime(), new Controller::CmdSetSearchOptions(),
+                                  new Controller::CmdAnalyze(), new Controller::CmdPonder()});
 }
 
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
-    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, 5);
+    if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
     const Move bm = bookMoveHere(controller);
     if (!bm.isEmpty()) {
         playEngineMove(controller, bm);
         return;
     }
     int depth = 0, solve = 0;
-    controller->search->think(3, &depth, false, 500, nullptr, &solve, false);
+    controller->search->think(INSTANT_MOVE_MS, &depth, false, NO_DEPTH_LIMIT, nullptr, &solve, false);
     const Move m = legalRootMove(b, controller->search->getBestMove());
     if (m.isEmpty()) {
         b->gen(0, true);

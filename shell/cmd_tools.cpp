@@ -20,6 +20,13 @@ namespace {
 // reason to hold a whole binary file in memory.
 constexpr std::size_t MAX_FILE_LINE = 65536;
 
+// A search score above this: the engine sees the position as won beyond doubt.
+constexpr int DECISIVE_SCORE = 9500;
+// "testmo" searches to its depth: half an hour is only an outer bound.
+constexpr int TESTMO_TIME_MS = 1800000;
+
+const char* const CANNOT_OPEN_MESSAGE = "Couldn't open file.";
+
 const char* const RULE69 = "---------------------------------------------------------------------";
 const char* const RULE78 = "------------------------------------------------------------------------------";
 
@@ -49,7 +56,7 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
     setUp = true;
     b->gen(0, true);
     id.clear();
-    kind = 0;
+    kind = EPD_NO_MOVES;
     moves.clear();
     std::string moveText;
 
@@ -64,8 +71,8 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
         if (opcode == "id") {
             id = operand;
         } else if (opcode == "am" || opcode == "bm") {
-            if (kind != 0) return false;
-            kind = opcode == "am" ? 1 : 2;
+            if (kind != EPD_NO_MOVES) return false;
+            kind = opcode == "am" ? EPD_AVOID_MOVES : EPD_BEST_MOVES;
             moveText = operand;
         }
         ops.erase(0, semi + 2 < ops.size() ? semi + 2 : ops.size());
@@ -135,151 +142,206 @@ public:
     void execute(std::string& args) override;
 };
 
-void Controller::CmdRunEPD::execute(std::string& args) {
+namespace {
+
+// The arguments of a run: [+] <file> <seconds> [<id filter>].
+struct EpdRunArgs {
+    bool append = false;  // "+": the per-run file and "results.unl" too
+    std::string base;     // the suite's file name without its directory
+    std::string path;     // the suite as it is opened
+    std::string filter;   // "*", or a text each searched id must contain
+    long long secs = 0;   // per position, as given
+    int timeMs = 0;       // per position, as searched
+};
+
+// The files a run writes: "loser.epd", and with "+" the solve times of this run
+// and the line of "results.unl".
+struct EpdResultFiles {
+    std::string runName;
+    OutFile loser, runFile, results;
+};
+
+// One line of the suite as read.
+struct EpdPosition {
+    std::string id;
+    int kind = EPD_NO_MOVES;
+    std::vector<Move> moves;
+};
+
+struct EpdTotals {
+    int tried = 0, solved = 0, decisive = 0;
+    double unsolvedDepth = 0, nodes = 0, failHighs = 0, failHighsFirst = 0, solveMs = 0;
+};
+
+EpdRunArgs readRunArgs(const std::string& args) {
+    EpdRunArgs run;
     std::string word, rest;
     splitCommandLine(args, word, rest);
-    const bool append = word == "+";
+    run.append = word == "+";
     std::string file = word;
-    if (append) splitCommandLine(rest, file, rest);
+    if (run.append) splitCommandLine(rest, file, rest);
 
     const std::size_t slash = file.find_last_of("\\/");
-    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    const std::string path = GlobalGameOptions::getHandle()->epdDirectory + file;
+    run.base = slash == std::string::npos ? file : file.substr(slash + 1);
+    run.path = GlobalGameOptions::getHandle()->epdDirectory + file;
 
-    std::string timeText, filter;
-    splitCommandLine(rest, timeText, filter);
-    if (filter.empty()) filter = "*";
-    long long secs = readLong(timeText);
-    if (secs < 1) throw BadCmdException("Illegal value for time.", 2);
+    std::string timeText;
+    splitCommandLine(rest, timeText, run.filter);
+    if (run.filter.empty()) run.filter = "*";
+    run.secs = readLong(timeText);
+    if (run.secs < 1) throw BadCmdException("Illegal value for time.", BAD_SYNTAX);
     // The budget is kept in milliseconds in an int.
-    if (secs > INT_MAX / 1000) secs = INT_MAX / 1000;
-    const int timeMs = static_cast<int>(secs) * 1000;
+    if (run.secs > INT_MAX / 1000) run.secs = INT_MAX / 1000;
+    run.timeMs = static_cast<int>(run.secs) * 1000;
+    return run;
+}
 
-    std::ifstream in;
-    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", 3);
-
-    // Report no results that could never be written, and test every result file
-    // before any is emptied or made: a refused run leaves the files and the clock
-    // as they were.
-    const std::string runName = append ? base + timeDateString() : std::string();
+// Report no results that could never be written, and test every result file
+// before any is emptied or made: a refused run leaves the files and the clock
+// as they were.
+void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
+    files.runName = run.append ? run.base + timeDateString() : std::string();
     if (!isWritableAsFile("loser.epd") ||
-        (append && (!isWritableAsFile(runName) || !isWritableAsFile("results.unl"))))
-        throw BadCmdException("Couldn't open file.", 3);
-    OutFile loser("loser.epd", WriteMode::Truncate);
-    OutFile runFile, results;
-    if (append) {
-        runFile.open(runName, WriteMode::Truncate);
-        results.open("results.unl", WriteMode::Append);
+        (run.append && (!isWritableAsFile(files.runName) || !isWritableAsFile("results.unl"))))
+        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    files.loser.open("loser.epd", WriteMode::Truncate);
+    if (run.append) {
+        files.runFile.open(files.runName, WriteMode::Truncate);
+        files.results.open("results.unl", WriteMode::Append);
     }
-    if (!loser || (append && (!runFile || !results))) throw BadCmdException("Couldn't open file.", 3);
+    if (!files.loser || (run.append && (!files.runFile || !files.results)))
+        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+}
 
-    Controller* c = owner;
-    c->baseTime = timeMs;
-    c->timeMode = 0;
+// Whether the line read is a position to search; if not, says why.
+bool searchable(bool parsed, const EpdPosition& pos, const std::string& path, int lineNo) {
+    if (!parsed) {
+        tout << "ERROR IN " << path << std::endl;
+        tout << "COULDN'T PARSE LINE " << lineNo << std::endl;
+        tout << RULE69 << std::endl;
+        return false;
+    }
+    if (pos.kind == EPD_NO_MOVES) {
+        tout << "WARNING" << std::endl;
+        tout << "DID NOT FIND AM OR BM IN LINE " << lineNo << "   SKIPPING" << std::endl;
+        return false;
+    }
+    if (pos.moves.empty()) {
+        tout << "WARNING" << std::endl;
+        tout << "NO MOVES IN LINE " << lineNo << "   SKIPPING" << std::endl;
+        return false;
+    }
+    return true;
+}
 
+// Searches the position set up from `line` and reports whether the engine's move
+// solves it; the ply-0 list is made to fit the Board again.
+void searchPosition(Controller* c, const EpdRunArgs& run, const std::string& line, const EpdPosition& pos,
+                    EpdResultFiles& files, EpdTotals& totals) {
     Board* b = c->board;
     Search* s = c->search;
-    int tried = 0, solved = 0, above9500 = 0;
-    bool boardChanged = false;
-    double unsolvedDepth = 0, totalNodes = 0, totalFailHighs = 0, totalFailHighsFirst = 0, solveMs = 0;
+    tout << std::endl << "    ***** POSITION: " << pos.id << " *****" << std::endl << std::endl;
+    tout << "EPD: " << line << std::endl << std::endl;
 
+    const bool bestMoves = pos.kind == EPD_BEST_MOVES;
+    int depth = 0, solveTime = -1;
+    const int score = s->think(run.timeMs, &depth, false, NO_DEPTH_LIMIT, &pos.moves, &solveTime, bestMoves);
+    b->gen(0, true);
+    const Move best = s->getBestMove();
+    totals.nodes += static_cast<double>(s->nodes + s->qnodes);
+    totals.failHighs += static_cast<double>(s->failHighs);
+    totals.failHighsFirst += static_cast<double>(s->failHighsFirst);
+    if (score > DECISIVE_SCORE) ++totals.decisive;
+    if (solveTime != -1) totals.solveMs += solveTime;
+
+    tout << std::endl;
+    ++totals.tried;
+    tout << "TEST SUITE NO." << totals.tried << "   ID = " << pos.id << std::endl << std::endl;
+    tout << "TYPE        = " << (pos.kind == EPD_AVOID_MOVES ? "avoid move" : "best move") << std::endl;
+    tout << "MOVELIST    = ";
+    bool listed = false;
+    for (const Move& m : pos.moves) {
+        tout << m << " ";
+        listed |= best == m;
+    }
+    tout << std::endl;
+    tout << "ENGINE MOVE = " << best << std::endl;
+    tout << "STATUS      = ";
+    if (listed == bestMoves) {
+        tout << "SUCCESS :)" << std::endl;
+        if (run.append) files.runFile << solveTime << std::endl;
+        tout << RULE69 << std::endl;
+        ++totals.solved;
+    } else {
+        tout << "NO SUCCESS :(" << std::endl;
+        files.loser << line << std::endl;
+        if (run.append) files.runFile << -1 << std::endl;
+        totals.unsolvedDepth += depth;
+        tout << RULE69 << std::endl;
+    }
+}
+
+// The statistics of the run, and with "+" its line of "results.unl".
+void reportRun(const EpdRunArgs& run, const EpdTotals& totals, EpdResultFiles& files, const Board* b) {
+    const int unsolved = totals.tried - totals.solved;
+    const double averageDepth = quotient(totals.unsolvedDepth, unsolved);
+    const bool depthKnown = unsolved >= 1 && averageDepth > 0;
+    tout << std::endl << std::endl << "STATISTIC FOR " << run.path << std::endl << std::endl;
+    tout << "SCORE                        = " << totals.solved << "/" << totals.tried << std::endl;
+    tout << "AVER. DEPTH IN UNSOLVED POS. = ";
+    if (depthKnown)
+        tout << averageDepth;
+    else
+        tout << "-";
+    tout << std::endl;
+    tout << "TIME                         = " << std::setprecision(2) << totals.solveMs / 1000.0 << std::endl;
+    tout << std::endl << "Loser-positions written to 'loser.epd'." << std::endl;
+    if (!run.append) return;
+
+    OutFile& results = files.results;
+    results << std::fixed << std::setprecision(2);
+    results << run.base << "||dral|" << DRAL_VERSION << "|" << b->getTT()->getSize() / 1048576 << "||"
+            << dateString() << "|" << totals.tried << "|" << totals.solved << "|" << run.secs << "|";
+    if (depthKnown) results << averageDepth;
+    results << "|" << quotient(totals.nodes, totals.tried) << "|" << totals.solveMs / 1000.0 << "|"
+            << totals.decisive << "|" << quotient(totals.failHighsFirst, totals.failHighs) * 100 << "|"
+            << files.runName << std::endl;
+    results.close();
+    tout << "Result appended to 'results.unl'." << std::endl;
+}
+
+}  // namespace
+
+void Controller::CmdRunEPD::execute(std::string& args) {
+    const EpdRunArgs run = readRunArgs(args);
+    std::ifstream in;
+    if (!openRegularFile(run.path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    EpdResultFiles files;
+    openResultFiles(run, files);
+
+    Controller* c = owner;
+    c->baseTime = run.timeMs;
+    c->timeMode = TIME_PER_MOVE;
+
+    EpdTotals totals;
+    bool boardChanged = false;
     std::string line;
     bool tooLong = false;
     for (int lineNo = 1; readFileLine(in, line, MAX_FILE_LINE, tooLong); ++lineNo) {
         if (line.empty()) continue;
         std::string lineId;
-        if (filter != "*" && quotedId(line, lineId) && lineId.find(filter) == std::string::npos) continue;
-
-        std::string id;
-        int kind = 0;
-        std::vector<Move> moves;
+        if (run.filter != "*" && quotedId(line, lineId) && lineId.find(run.filter) == std::string::npos) continue;
+        EpdPosition pos;
         bool setUp = false;
-        const bool ok = !tooLong && parseEPD(line, id, kind, moves, b, setUp);
+        const bool parsed = !tooLong && parseEPD(line, pos.id, pos.kind, pos.moves, c->board, setUp);
         boardChanged |= setUp;
-        if (!ok) {
-            tout << "ERROR IN " << path << std::endl;
-            tout << "COULDN'T PARSE LINE " << lineNo << std::endl;
-            tout << RULE69 << std::endl;
-            continue;
-        }
-        if (kind == 0) {
-            tout << "WARNING" << std::endl;
-            tout << "DID NOT FIND AM OR BM IN LINE " << lineNo << "   SKIPPING" << std::endl;
-            continue;
-        }
-        if (moves.empty()) {
-            tout << "WARNING" << std::endl;
-            tout << "NO MOVES IN LINE " << lineNo << "   SKIPPING" << std::endl;
-            continue;
-        }
-
-        tout << std::endl << "    ***** POSITION: " << id << " *****" << std::endl << std::endl;
-        tout << "EPD: " << line << std::endl << std::endl;
-
-        int depth = 0, solveTime = -1;
-        const int score = s->think(timeMs, &depth, false, 500, &moves, &solveTime, kind == 2);
-        b->gen(0, true);
-        const Move best = s->getBestMove();
-        totalNodes += static_cast<double>(s->nodes + s->qnodes);
-        totalFailHighs += static_cast<double>(s->failHighs);
-        totalFailHighsFirst += static_cast<double>(s->failHighsFirst);
-        if (score > 9500) ++above9500;
-        if (solveTime != -1) solveMs += solveTime;
-
-        tout << std::endl;
-        ++tried;
-        tout << "TEST SUITE NO." << tried << "   ID = " << id << std::endl << std::endl;
-        tout << "TYPE        = " << (kind == 1 ? "avoid move" : "best move") << std::endl;
-        tout << "MOVELIST    = ";
-        bool listed = false;
-        for (const Move& m : moves) {
-            tout << m << " ";
-            listed |= best == m;
-        }
-        tout << std::endl;
-        tout << "ENGINE MOVE = " << best << std::endl;
-        tout << "STATUS      = ";
-        if (listed == (kind == 2)) {
-            tout << "SUCCESS :)" << std::endl;
-            if (append) runFile << solveTime << std::endl;
-            tout << RULE69 << std::endl;
-            ++solved;
-        } else {
-            tout << "NO SUCCESS :(" << std::endl;
-            loser << line << std::endl;
-            if (append) runFile << -1 << std::endl;
-            unsolvedDepth += depth;
-            tout << RULE69 << std::endl;
-        }
+        if (searchable(parsed, pos, run.path, lineNo)) searchPosition(c, run, line, pos, files, totals);
     }
     in.close();
-    loser.close();
-    if (append) runFile.close();
+    files.loser.close();
+    if (run.append) files.runFile.close();
     if (boardChanged) c->followBoard();
-
-    const int unsolved = tried - solved;
-    const double averageDepth = quotient(unsolvedDepth, unsolved);
-    tout << std::endl << std::endl << "STATISTIC FOR " << path << std::endl << std::endl;
-    tout << "SCORE                        = " << solved << "/" << tried << std::endl;
-    tout << "AVER. DEPTH IN UNSOLVED POS. = ";
-    if (unsolved >= 1 && averageDepth > 0)
-        tout << averageDepth;
-    else
-        tout << "-";
-    tout << std::endl;
-    tout << "TIME                         = " << std::setprecision(2) << solveMs / 1000.0 << std::endl;
-    tout << std::endl << "Loser-positions written to 'loser.epd'." << std::endl;
-
-    if (append) {
-        results << std::fixed << std::setprecision(2);
-        results << base << "||dral|" << DRAL_VERSION << "|" << b->getTT()->getSize() / 1048576 << "||"
-                << dateString() << "|" << tried << "|" << solved << "|" << secs << "|";
-        if (unsolved >= 1 && averageDepth > 0) results << averageDepth;
-        results << "|" << quotient(totalNodes, tried) << "|" << solveMs / 1000.0 << "|" << above9500 << "|"
-                << quotient(totalFailHighsFirst, totalFailHighs) * 100 << "|" << runName << std::endl;
-        results.close();
-        tout << "Result appended to 'results.unl'." << std::endl;
-    }
+    reportRun(run, totals, files, c->board);
 }
 
 // ---- testmo ----
@@ -300,12 +362,12 @@ void Controller::CmdTestMO::execute(std::string& args) {
     splitCommandLine(args, file, rest);
     const std::string path = GlobalGameOptions::getHandle()->fenDirectory + file;
     long long depthArg = readLong(rest);
-    if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", 2);
+    if (depthArg <= 0) throw BadCmdException("Illegal value for depth.", BAD_SYNTAX);
     if (depthArg > Search::MAX_SEARCH_DEPTH) depthArg = Search::MAX_SEARCH_DEPTH;
     const int d = static_cast<int>(depthArg);
 
     std::ifstream in;
-    if (!openRegularFile(path, in)) throw BadCmdException("Couldn't open file.", 3);
+    if (!openRegularFile(path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
 
     Controller* c = owner;
     Board* b = c->board;
@@ -321,12 +383,13 @@ void Controller::CmdTestMO::execute(std::string& args) {
             // Whatever was searched before, the extensions end up on.
             s->setOptExtensions(true);
             if (positions > 0) c->followBoard();
-            throw BadCmdException("Illegal FEN position in " + path + ", line " + std::to_string(lineNo), 3);
+            throw BadCmdException("Illegal FEN position in " + path + ", line " + std::to_string(lineNo),
+                                  FILE_ERROR);
         }
         s->setOptExtensions(false);
         const int t0 = time_in_ms();
         int depth = 0, solveTime = -1;
-        s->think(1800000, &depth, false, d, nullptr, &solveTime, true);
+        s->think(TESTMO_TIME_MS, &depth, false, d, nullptr, &solveTime, true);
         timeMs += static_cast<int>(msSince(t0));
         s->setOptExtensions(true);
         b->gen(0, true);
@@ -355,6 +418,5 @@ void Controller::CmdTestMO::execute(std::string& args) {
 }
 
 void registerToolCommands(Controller* controller) {
-    Controller::Command* cmds[] = {new Controller::CmdRunEPD(), new Controller::CmdTestMO()};
-    for (Controller::Command* cmd : cmds) controller->registerCommand(cmd);
+    controller->registerCommands({new Controller::CmdRunEPD(), new Controller::CmdTestMO()});
 }

@@ -37,27 +37,12 @@ Controller* Controller::getHandle() {
     return instance;
 }
 
+// The clock fields and the resignation rule get their values in initBookAndClock.
 Controller::Controller()
-    : status(WAIT_GAME),
-      useBook(false),
-      timeMode(1),
-      movesPerControl(40),
-      baseTime(300000),
-      increment(0),
-      clock(300000),
-      movesLeft(40),
-      resignThreshold(-600),
-      resignLimit(3),
-      resignCount(0),
-      pgnOpen(false),
-      pgnMoveIndex(0),
-      search(nullptr),
-      board(nullptr) {
+    : status(WAIT_GAME), useBook(false), pgnOpen(false), pgnMoveIndex(0), search(nullptr), board(nullptr) {
     instance = this;
     std::cout << "#Initializing controller ... " << std::endl;
     initCommands();
-    status = WAIT_GAME;
-    pgnOpen = false;
     initBookAndClock();
     board = Board::getHandle();
     search = new Search(board);
@@ -75,15 +60,21 @@ Controller::~Controller() {
     for (Command* c : owned) delete c;
 }
 
-void Controller::registerCommand(Command* command) {
-    command->owner = this;
-    for (const std::string& name : command->names) commands[name] = command;
+void Controller::registerCommands(std::initializer_list<Command*> list) {
+    for (Command* command : list) {
+        command->owner = this;
+        for (const std::string& name : command->names) commands[name] = command;
+    }
+}
+
+void Controller::followMove() {
+    board->gen(0, true);
+    updateStatus();
 }
 
 void Controller::followBoard() {
-    board->gen(0, true);
     status = WAIT_MV;
-    updateStatus();
+    followMove();
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {
@@ -100,15 +91,20 @@ void Controller::initBookAndClock() {
     GlobalGameOptions* opt = GlobalGameOptions::getHandle();
     useBook = opt->useBook;
     if (useBook) openBook(opt->bookDirectory + opt->standardBookName, std::cout);
-    baseTime = 300000;
+    // 40 moves in five minutes; resign after three searches in a row at six pawns down.
+    timeMode = TIME_CONTROL;
     movesPerControl = 40;
-    timeMode = 1;
+    baseTime = 300000;
+    increment = 0;
     resignThreshold = -600;
-    resignCount = 0;
     resignLimit = 3;
+    startClock();
+}
+
+void Controller::startClock() {
     clock = baseTime;
     movesLeft = movesPerControl;
-    increment = 0;
+    resignCount = 0;
 }
 
 bool Controller::processCommand(std::string line) {
@@ -116,7 +112,7 @@ bool Controller::processCommand(std::string line) {
     Command* command = nullptr;
     std::string args;
     try {
-        if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", 0);
+        if (!findCommand(line, command, args)) throw BadCmdException("Unknown Command", NOT_A_COMMAND);
         command->execute(args);
     } catch (const std::bad_alloc&) {
         // The Board holds a whole position (a search takes its moves back), but a
@@ -151,10 +147,9 @@ void Controller::dumpGameStatus() {
 
 void Controller::initCommands() {
     // Created and registered in table order; the search commands follow.
-    Command* own[] = {new CmdQuit(),     new CmdNewGame(), new CmdHelp(),     new CmdDump(),
-                      new CmdDebugCommand(), new CmdMove(), new CmdTakeback(), new CmdSanMove(),
-                      new CmdLoadFEN(),  new CmdInfo(),    new CmdPerft(),    new CmdCreateKEDB()};
-    for (Command* c : own) registerCommand(c);
+    registerCommands({new CmdQuit(), new CmdNewGame(), new CmdHelp(), new CmdDump(), new CmdDebugCommand(),
+                      new CmdMove(), new CmdTakeback(), new CmdSanMove(), new CmdLoadFEN(), new CmdInfo(),
+                      new CmdPerft(), new CmdCreateKEDB()});
     registerSearchCommands(this);
     registerToolCommands(this);
     registerBookCommands(this);

@@ -1,6 +1,7 @@
 // The command processor: the command table, dispatch of console lines and the
 // game state the Board does not keep (status word, clocks, resignation).
 #pragma once
+#include <initializer_list>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -26,9 +27,17 @@ enum : int {
     RESIGN = 0x100    // the engine resigned
 };
 
+// The codes of BadCmdException.
+enum : int {
+    NOT_A_COMMAND = 0,
+    BAD_SYNTAX = 2,       // bad syntax or value of an argument
+    FILE_ERROR = 3,       // a file cannot be opened, written or read
+    ILLEGAL_MOVE = 5,
+    PGN_OR_BOOK = 6,      // a PGN file or an opening book could not be read
+    NO_MEMORY = 7
+};
+
 // Error of a console command; only the message is shown, the code travels along.
-// Codes: 0 not a command, 2 bad syntax or value, 3 file, 5 illegal move, 6 PGN/book file,
-// 7 out of memory.
 class BadCmdException {
 public:
     BadCmdException(std::string msg, int c) : message(std::move(msg)), code(c) {}
@@ -41,7 +50,16 @@ public:
 // The message of a command that ran out of memory: short enough to be held
 // without memory of its own.
 constexpr const char* NO_MEMORY_MESSAGE = "Out of memory";
-constexpr int NO_MEMORY = 7;
+
+// The depth limit the commands give Search::think: deeper than any iteration it
+// runs, so time or input ends the search.
+constexpr int NO_DEPTH_LIMIT = 500;
+
+// How the engine's time per move is found (Controller::timeMode).
+enum : int {
+    TIME_PER_MOVE = 0,  // baseTime for every move
+    TIME_CONTROL = 1    // movesPerControl moves in baseTime, plus increment per move
+};
 
 class Controller {
 public:
@@ -94,8 +112,9 @@ public:
     bool processCommand(std::string line);
     // Splits the line and looks its word up; false when the word is no command name.
     bool findCommand(const std::string& line, Command*& command, std::string& args);
-    // Enters every name of the command into the table; the command belongs to this Controller.
-    void registerCommand(Command* command);
+    // Enters every name of each command into the table, in the order given; the
+    // commands belong to this Controller.
+    void registerCommands(std::initializer_list<Command*> list);
 
     int getStatus() const { return status; }
     // Recomputes turn, check and game end from the Board's ply-0 list (regenerate it first).
@@ -105,8 +124,12 @@ public:
     // A weighted random book move among the legal ply-0 moves (list current);
     // the empty move when the book knows none.
     Move randomBookMove();
-    // After the Board was given a new position: its move list and the status from it.
+    // After a move or a take-back on the Board: its ply-0 list and the status from it.
+    void followMove();
+    // After the Board was given a new position: a game in progress, then as followMove.
     void followBoard();
+    // The engine's clock as a game starts: a full control, no bad scores towards resigning.
+    void startClock();
     // Opens the book file and plays from it from now on, or says why not on out.
     void openBook(const std::string& path, std::ostream& out);
 
@@ -114,7 +137,7 @@ public:
     int status;
     Book book;
     bool useBook;
-    int timeMode;         // 0 fixed time per move, 1 time control
+    int timeMode;         // TIME_PER_MOVE or TIME_CONTROL
     int movesPerControl;  // 0: sudden death
     int baseTime;         // ms
     int increment;        // ms

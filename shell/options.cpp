@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "board/board.h"
 #include "shell/inifile.h"
 #include "shell/stringtools.h"
 
@@ -58,8 +59,8 @@ GlobalGameOptions* GlobalGameOptions::getHandle() {
 }
 
 GlobalGameOptions::GlobalGameOptions(const std::string& iniName)
-    : hashSize(20000000),
-      pawnHashSize(4000000),
+    : hashSize(static_cast<int>(DEFAULT_HASH_SIZE)),
+      pawnHashSize(static_cast<int>(DEFAULT_PAWN_HASH_SIZE)),
       useBook(false),
       standardBookName("std_open.bin"),
       xboardMode(0),

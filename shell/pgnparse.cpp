@@ -45,7 +45,7 @@ PGNParser::PGNParser()
     : line(1),
       input(nullptr),
       resultMapFilled(false),
-      gameResult(0),
+      gameResult(WHITE_WON),
       board(Board::getHandle()),
       created(false),
       fileOpen(false),
@@ -53,7 +53,7 @@ PGNParser::PGNParser()
       bufPos(0),
       bufLen(0),
       inputEnded(true),
-      pushed(-2) {}
+      pushed(NOTHING_PUSHED) {}
 
 PGNParser::~PGNParser() {
     closeInput();
@@ -65,7 +65,7 @@ void PGNParser::closeInput() {
     input = nullptr;
     bufPos = bufLen = 0;
     inputEnded = true;
-    pushed = -2;
+    pushed = NOTHING_PUSHED;
 }
 
 bool PGNParser::create(const char* logName) {
@@ -102,7 +102,8 @@ void PGNParser::openPGNFile(const char* name) {
     closeInput();
     current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
-    if (!isRegularFile(name) || !(input = std::fopen(name, "rb"))) throw ParseErrorException("File not found.", 3);
+    if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
+        throw ParseErrorException("File not found.", PGN_FILE);
     buffer.resize(kBufferSize);
     inputEnded = false;
     fileOpen = true;
@@ -122,8 +123,8 @@ void PGNParser::openText(const std::string& text) {
 
 void PGNParser::nextGame() {
     assure_created();
-    if (!fileOpen) throw ParseErrorException("No PGN file open.", 3);
-    if (end_of_pgn_db()) throw ParseErrorException("No more games in database.", 3);
+    if (!fileOpen) throw ParseErrorException("No PGN file open.", PGN_FILE);
+    if (end_of_pgn_db()) throw ParseErrorException("No more games in database.", PGN_FILE);
     readGame();
 }
 
@@ -146,9 +147,9 @@ bool PGNParser::fillBuffer() {
 }
 
 int PGNParser::readChar() {
-    if (pushed != -2) {
+    if (pushed != NOTHING_PUSHED) {
         int c = pushed;
-        pushed = -2;
+        pushed = NOTHING_PUSHED;
         return c;
     }
     for (;;) {
@@ -227,52 +228,60 @@ void PGNParser::getToken() {
             default: break;
         }
         if (isSpaceC(c)) continue;
-        if (isDigitC(c)) {
-            // Digits alone are a move number; with symbol characters or '/' a result or a symbol.
-            work = static_cast<char>(c);
-            readRun(work, [](int d) { return isContChar(d) || d == '/'; });
-            if (work.find_first_not_of("0123456789") == std::string::npos) {
-                current.kind = TK_INTEGER;
-                current.text = work;
-                return;
-            }
-            auto it = resultMap.find(work);
-            if (it != resultMap.end()) {
-                current.kind = TK_GAME_TERMINATION;
-                current.text = it->second;
-            } else {
-                current.kind = TK_SYMBOL;
-                current.text = work;
-            }
-            return;
-        }
-        if (isAlphaC(c)) {
-            work = static_cast<char>(c);
-            readRun(work, isContChar);
-            current.kind = TK_SYMBOL;
-            current.text = work;
-            return;
-        }
-        if (c == '$') {
-            const int d = readChar();
-            if (d < 0) {
-                current.kind = TK_EOF;
-                return;
-            }
-            if (!isAlnumC(d)) {
-                current.kind = TK_BAD;
-                return;
-            }
-            work = "$";
-            work += static_cast<char>(d);
-            readRun(work, isAlnumC);
-            current.kind = TK_NAG;
-            current.text = work;
-            return;
-        }
+        if (isDigitC(c))
+            readNumberToken(c);
+        else if (isAlphaC(c))
+            readSymbolToken(c);
+        else if (c == '$')
+            readGlyphToken();
+        else
+            current.kind = TK_BAD;
+        return;
+    }
+}
+
+// Digits alone are a move number; with symbol characters or '/' a result or a symbol.
+void PGNParser::readNumberToken(int first) {
+    std::string work(1, static_cast<char>(first));
+    readRun(work, [](int d) { return isContChar(d) || d == '/'; });
+    if (work.find_first_not_of("0123456789") == std::string::npos) {
+        current.kind = TK_INTEGER;
+        current.text = work;
+        return;
+    }
+    auto it = resultMap.find(work);
+    if (it != resultMap.end()) {
+        current.kind = TK_GAME_TERMINATION;
+        current.text = it->second;
+    } else {
+        current.kind = TK_SYMBOL;
+        current.text = work;
+    }
+}
+
+void PGNParser::readSymbolToken(int first) {
+    std::string work(1, static_cast<char>(first));
+    readRun(work, isContChar);
+    current.kind = TK_SYMBOL;
+    current.text = work;
+}
+
+// After the '$': a letter or digit must follow.
+void PGNParser::readGlyphToken() {
+    const int d = readChar();
+    if (d < 0) {
+        current.kind = TK_EOF;
+        return;
+    }
+    if (!isAlnumC(d)) {
         current.kind = TK_BAD;
         return;
     }
+    std::string work = "$";
+    work += static_cast<char>(d);
+    readRun(work, isAlnumC);
+    current.kind = TK_NAG;
+    current.text = work;
 }
 
 // ---- grammar ----
@@ -288,7 +297,7 @@ void PGNParser::match(int kind) {
         errorLog << "lineno    = " << line << '\n';
         errorLog << "lookahead = " << tokenKindName() << '\n';
     }
-    throw ParseErrorException("No match.", 1);
+    throw ParseErrorException("No match.", PGN_GRAMMAR);
 }
 
 void PGNParser::readGame() {
@@ -340,22 +349,22 @@ void PGNParser::dumpTagList() {
 
 void PGNParser::parseGameBody() {
     // Moves played on a position other than the game's would be nonsense.
-    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", 1);
+    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
     board->gen(0, true);
     parseMoveText();
 
     std::string resultText;
     if (current.kind == TK_ASTERISK) {
-        gameResult = 3;
+        gameResult = UNFINISHED;
         resultText = "*";
     } else {
         resultText = current.text;
         if (resultText == "W")
-            gameResult = 0;
+            gameResult = WHITE_WON;
         else if (resultText == "B")
-            gameResult = 1;
+            gameResult = BLACK_WON;
         else if (resultText == "R")
-            gameResult = 2;
+            gameResult = DRAWN;
     }
     if (verbose) errorLog << "====> RESULT " << resultText << '\n';
     match(current.kind == TK_ASTERISK ? TK_ASTERISK : TK_GAME_TERMINATION);
@@ -388,13 +397,13 @@ void PGNParser::parseSanMove() {
                  << "]" << '\n';
     switch (code) {
         case 0: break;
-        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", 2);
-        case 2: throw ParseErrorException("SAN-Move not possible.", 2);
-        case 3: throw ParseErrorException("Move is ambiguous.", 2);
-        default: throw ParseErrorException("SAN-Move error.", 2);
+        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", PGN_MOVE);
+        case 2: throw ParseErrorException("SAN-Move not possible.", PGN_MOVE);
+        case 3: throw ParseErrorException("Move is ambiguous.", PGN_MOVE);
+        default: throw ParseErrorException("SAN-Move error.", PGN_MOVE);
     }
     // The game history has room for this many plies from the start position.
-    if (board->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, 2);
+    if (board->gameFull()) throw ParseErrorException(GAME_FULL_MESSAGE, PGN_MOVE);
     board->makemove(m);
     moves.push_back(m);
     board->gen(0, true);
@@ -402,7 +411,7 @@ void PGNParser::parseSanMove() {
 }
 
 void PGNParser::parseRAVs(int level) {
-    if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", 1);
+    if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", PGN_GRAMMAR);
     do {
         match(TK_OPEN_PAREN);
         skipRAV(level);
@@ -415,7 +424,7 @@ void PGNParser::skipRAV(int level) {
         if (current.kind == TK_OPEN_PAREN)
             parseRAVs(level + 1);
         else if (current.kind == TK_EOF)
-            throw ParseErrorException("Unexpected end of file in RAV.", 1);
+            throw ParseErrorException("Unexpected end of file in RAV.", PGN_GRAMMAR);
         else if (current.kind == TK_CLOSE_PAREN)
             return;
         else

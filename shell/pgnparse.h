@@ -11,6 +11,14 @@
 
 class Board;
 
+// PGNParser::getGameResult: the result marker of the game read.
+enum : int {
+    WHITE_WON = 0,  // "1-0", also before the first game
+    BLACK_WON = 1,  // "0-1"
+    DRAWN = 2,      // "1/2-1/2"
+    UNFINISHED = 3  // "*"
+};
+
 // Token kinds.
 enum {
     TK_STRING = 0,
@@ -36,7 +44,13 @@ struct Token {
     int kind;
 };
 
-// Codes: 1 grammar, 2 SAN (a move that cannot be read or played), 3 file.
+// The codes of ParseErrorException.
+enum : int {
+    PGN_GRAMMAR = 1,  // the text breaks the grammar, or a game's FEN tag is no position
+    PGN_MOVE = 2,     // a move that cannot be read or played
+    PGN_FILE = 3      // no file, or no game left in it
+};
+
 class ParseErrorException {
 public:
     ParseErrorException(const char* msg, int c) : message(msg), code(c) {}
@@ -101,6 +115,10 @@ private:
     int readChar();
     void putBack(int c) { pushed = c; }
     void readRun(std::string& work, bool (*more)(int));
+    // The tokens that run over several characters, from their first one on.
+    void readNumberToken(int first);
+    void readSymbolToken(int first);
+    void readGlyphToken();
     bool fillBuffer();
 
     Token current;
@@ -120,7 +138,9 @@ private:
     std::size_t bufPos;
     std::size_t bufLen;
     bool inputEnded;
-    int pushed;  // the put-back character, or -2 for none
+    // The put-back character; readChar gives -1 at the end, so this is no character.
+    static constexpr int NOTHING_PUSHED = -2;
+    int pushed;
 };
 
 // Sets up a game's start position: its "FEN" tag, else the initial position.

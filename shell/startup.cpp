@@ -28,6 +28,9 @@
 
 namespace {
 
+// What the console takes of a line; the rest of a longer one is skipped.
+constexpr std::size_t MAX_CONSOLE_LINE = 79;
+
 // Swallows output while the protocol front end's first position is set up.
 class NullBuf : public std::streambuf {
 protected:
@@ -172,11 +175,11 @@ int runMain(int argc, char** argv) {
     controller->processCommand("new");
 
     std::string line;
-    line.reserve(79);  // reading a line never needs memory
+    line.reserve(MAX_CONSOLE_LINE);  // reading a line never needs memory
     for (;;) {
         tout << "DRAL> ";
         tout.flush();
-        if (!input::readLine(line, 79)) return 0;
+        if (!input::readLine(line, MAX_CONSOLE_LINE)) return 0;
         if (tout.getLogging()) tout.logfile() << line << std::endl;
 
         if (line == "xboard") {

@@ -2,9 +2,16 @@
 #include "board/board.h"
 #include "shell/controller.h"
 
+namespace {
+
+// The fifty-move rule, in plies since the last capture or pawn move.
+constexpr int FIFTY_MOVES = 100;
+
+}  // namespace
+
 void Controller::updateStatus() {
     Board* b = board;
-    if (b->side == 2)
+    if (b->side == WHITE)
         status |= WTM;
     else
         status &= ~WTM;
@@ -24,7 +31,7 @@ void Controller::updateStatus() {
     if (!hasLegalMove) {
         over = true;
         draw = !inCheck;  // stalemate
-    } else if (b->fifty >= 100 || b->repititions() >= 2 || b->materialRemis()) {
+    } else if (b->fifty >= FIFTY_MOVES || b->repititions() >= 2 /* the third time */ || b->materialRemis()) {
         over = true;
         draw = true;
     }
@@ -32,7 +39,7 @@ void Controller::updateStatus() {
     if (over) {
         status |= GAMOV;
         // The side to move is the one that is mated.
-        if (b->side == 1)
+        if (b->side == BLACK)
             status |= WWON;
         else
             status &= ~WWON;

@@ -39,12 +39,13 @@ long long readLong(const std::string& s) {
     return neg ? -v : v;
 }
 
-int readInt(const std::string& s) {
-    long long v = readLong(s);
+int clampInt(long long v) {
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
 }
+
+int readInt(const std::string& s) { return clampInt(readLong(s)); }
 
 void stripCR(std::string& s) {
     if (!s.empty() && s.back() == '\r') s.pop_back();

@@ -9,6 +9,8 @@ void splitCommandLine(const std::string& line, std::string& word, std::string& r
 // Decimal reading like atol: leading white space, optional sign, digits; 0 without
 // digits. Read in 64 bits and saturated to the int range.
 int readInt(const std::string& s);
+// A 64-bit value saturated to the int range.
+int clampInt(long long v);
 // The same saturated reading, in 64 bits (for callers that need the wider range).
 long long readLong(const std::string& s);
 // Removes one trailing carriage return (CRLF line ends).

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "search/search.h"
+#include "shell/basic_stuff.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/input.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxLine = 255;
+// What the loop takes of a protocol line; the rest of a longer one is skipped.
+constexpr std::size_t MAX_PROTOCOL_LINE = 255;
 
 // Hands one console line to the Controller. Errors are dropped: the interface has
 // no use for them, and the loop's own "s", "ponder" and "a" raise none.
@@ -42,6 +44,12 @@ bool switchSide(const char* command) {
     return true;
 }
 
+// "white" and "black": `side` is to move and the engine plays the other one.
+void setSideToMove(XBoardInterface* xb, int side, const char* command) {
+    if (sideToMove() != side && !switchSide(command)) return;
+    xb->engineColour = XSIDE(side);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,14 +58,12 @@ bool switchSide(const char* command) {
 class XBoardInterface::XB_xboard : public XBoardCommand {
 public:
     explicit XB_xboard(XBoardInterface* o) : XBoardCommand(o) { name = "xboard"; }
-    ~XB_xboard() override {}
     void execute(const char*) override {}
 };
 
 class XBoardInterface::XB_usermove : public XBoardCommand {
 public:
     explicit XB_usermove(XBoardInterface* o) : XBoardCommand(o) { name = "usermove"; }
-    ~XB_usermove() override {}
     void execute(const char* args) override {
         try {
             Controller::getHandle()->processCommand(std::string("m ") + args);
@@ -72,27 +78,24 @@ public:
 class XBoardInterface::XB_new : public XBoardCommand {
 public:
     explicit XB_new(XBoardInterface* o) : XBoardCommand(o) { name = "new"; }
-    ~XB_new() override {}
     void execute(const char*) override {
         forward("new");
         if (owner->state != ANALYZE) owner->state = NEW_GAME;
-        owner->engineColour = 1;
+        owner->engineColour = BLACK;
     }
 };
 
 class XBoardInterface::XB_quit : public XBoardCommand {
 public:
     explicit XB_quit(XBoardInterface* o) : XBoardCommand(o) { name = "quit"; }
-    ~XB_quit() override {}
     void execute(const char*) override { owner->state = QUIT; }
 };
 
 class XBoardInterface::XB_playother : public XBoardCommand {
 public:
     explicit XB_playother(XBoardInterface* o) : XBoardCommand(o) { name = "playother"; }
-    ~XB_playother() override {}
     void execute(const char*) override {
-        owner->engineColour = sideToMove() == 2 ? 1 : 2;
+        owner->engineColour = XSIDE(sideToMove());
         owner->state = PLAYING;
     }
 };
@@ -100,13 +103,12 @@ public:
 class XBoardInterface::XB_protover : public XBoardCommand {
 public:
     explicit XB_protover(XBoardInterface* o) : XBoardCommand(o) { name = "protover"; }
-    ~XB_protover() override {}
     void execute(const char*) override {
         // The interface waits for done=1, so the line must leave at once. Earlier
         // output through std::cout is flushed first to keep the order.
         std::cout.flush();
         std::printf("feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral %s by Hobrin\"",
-                    "0.19 JA");
+                    DRAL_VERSION);
         std::printf(" done=1\n");
         std::fflush(stdout);
     }
@@ -115,34 +117,24 @@ public:
 class XBoardInterface::XB_white : public XBoardCommand {
 public:
     explicit XB_white(XBoardInterface* o) : XBoardCommand(o) { name = "white"; }
-    ~XB_white() override {}
-    void execute(const char*) override {
-        if (sideToMove() != 2 && !switchSide("white")) return;
-        owner->engineColour = 1;
-    }
+    void execute(const char*) override { setSideToMove(owner, WHITE, "white"); }
 };
 
 class XBoardInterface::XB_black : public XBoardCommand {
 public:
     explicit XB_black(XBoardInterface* o) : XBoardCommand(o) { name = "black"; }
-    ~XB_black() override {}
-    void execute(const char*) override {
-        if (sideToMove() == 2 && !switchSide("black")) return;
-        owner->engineColour = 2;
-    }
+    void execute(const char*) override { setSideToMove(owner, BLACK, "black"); }
 };
 
 class XBoardInterface::XB_st : public XBoardCommand {
 public:
     explicit XB_st(XBoardInterface* o) : XBoardCommand(o) { name = "st"; }
-    ~XB_st() override {}
     void execute(const char* args) override { forward(std::string("st ") + args); }
 };
 
 class XBoardInterface::XB_level : public XBoardCommand {
 public:
     explicit XB_level(XBoardInterface* o) : XBoardCommand(o) { name = "level"; }
-    ~XB_level() override {}
     void execute(const char* args) override {
         if (owner->state != FORCE && owner->state != NEW_GAME) {
             tout << "Error (level? I'm already running!): level" << std::endl;
@@ -155,7 +147,6 @@ public:
 class XBoardInterface::XB_time : public XBoardCommand {
 public:
     explicit XB_time(XBoardInterface* o) : XBoardCommand(o) { name = "time"; }
-    ~XB_time() override {}
     void execute(const char* args) override { forward("time " + trim(args)); }
 };
 
@@ -163,23 +154,20 @@ public:
 class XBoardInterface::XB_otime : public XBoardCommand {
 public:
     explicit XB_otime(XBoardInterface* o) : XBoardCommand(o) { name = "otim"; }
-    ~XB_otime() override {}
     void execute(const char*) override {}
 };
 
 class XBoardInterface::XB_force : public XBoardCommand {
 public:
     explicit XB_force(XBoardInterface* o) : XBoardCommand(o) { name = "force"; }
-    ~XB_force() override {}
     void execute(const char*) override { owner->state = FORCE; }
 };
 
 class XBoardInterface::XB_go : public XBoardCommand {
 public:
     explicit XB_go(XBoardInterface* o) : XBoardCommand(o) { name = "go"; }
-    ~XB_go() override {}
     void execute(const char*) override {
-        owner->engineColour = sideToMove() == 2 ? 2 : 1;
+        owner->engineColour = sideToMove();
         owner->state = PLAYING;
     }
 };
@@ -187,70 +175,60 @@ public:
 class XBoardInterface::XB_setboard : public XBoardCommand {
 public:
     explicit XB_setboard(XBoardInterface* o) : XBoardCommand(o) { name = "setboard"; }
-    ~XB_setboard() override {}
     void execute(const char* args) override { forward("setboard " + trim(args)); }
 };
 
 class XBoardInterface::XB_accepted : public XBoardCommand {
 public:
     explicit XB_accepted(XBoardInterface* o) : XBoardCommand(o) { name = "accepted"; }
-    ~XB_accepted() override {}
     void execute(const char*) override {}
 };
 
 class XBoardInterface::XB_random : public XBoardCommand {
 public:
     explicit XB_random(XBoardInterface* o) : XBoardCommand(o) { name = "random"; }
-    ~XB_random() override {}
     void execute(const char*) override {}
 };
 
 class XBoardInterface::XB_hard : public XBoardCommand {
 public:
     explicit XB_hard(XBoardInterface* o) : XBoardCommand(o) { name = "hard"; }
-    ~XB_hard() override {}
     void execute(const char*) override { GlobalGameOptions::getHandle()->ponder = true; }
 };
 
 class XBoardInterface::XB_easy : public XBoardCommand {
 public:
     explicit XB_easy(XBoardInterface* o) : XBoardCommand(o) { name = "easy"; }
-    ~XB_easy() override {}
     void execute(const char*) override { GlobalGameOptions::getHandle()->ponder = false; }
 };
 
 class XBoardInterface::XB_post : public XBoardCommand {
 public:
     explicit XB_post(XBoardInterface* o) : XBoardCommand(o) { name = "post"; }
-    ~XB_post() override {}
     void execute(const char*) override { GlobalGameOptions::getHandle()->post = true; }
 };
 
 class XBoardInterface::XB_nopost : public XBoardCommand {
 public:
     explicit XB_nopost(XBoardInterface* o) : XBoardCommand(o) { name = "nopost"; }
-    ~XB_nopost() override {}
     void execute(const char*) override { GlobalGameOptions::getHandle()->post = false; }
 };
 
 class XBoardInterface::XB_analyze : public XBoardCommand {
 public:
     explicit XB_analyze(XBoardInterface* o) : XBoardCommand(o) { name = "analyze"; }
-    ~XB_analyze() override {}
     void execute(const char*) override { owner->state = ANALYZE; }
 };
 
 class XBoardInterface::XB_undo : public XBoardCommand {
 public:
     explicit XB_undo(XBoardInterface* o) : XBoardCommand(o) { name = "undo"; }
-    ~XB_undo() override {}
     void execute(const char*) override { forward("undo"); }
 };
 
 class XBoardInterface::XB_hint : public XBoardCommand {
 public:
     explicit XB_hint(XBoardInterface* o) : XBoardCommand(o) { name = "hint"; }
-    ~XB_hint() override {}
     void execute(const char*) override {
         Search* search = Controller::getHandle()->search;
         if (search && search->gotPonderMove()) tout << "Hint: " << search->getPonderMove() << std::endl;
@@ -260,7 +238,6 @@ public:
 class XBoardInterface::XB_exit : public XBoardCommand {
 public:
     explicit XB_exit(XBoardInterface* o) : XBoardCommand(o) { name = "exit"; }
-    ~XB_exit() override {}
     void execute(const char*) override {
         if (owner->state == ANALYZE) owner->state = FORCE;
     }
@@ -274,7 +251,7 @@ XBoardInterface* XBoardInterface::getHandle() {
     return &instance;
 }
 
-XBoardInterface::XBoardInterface() : state(FORCE), engineColour(1) { init(); }
+XBoardInterface::XBoardInterface() : state(FORCE), engineColour(BLACK) { init(); }
 
 // Destroyed at process exit only; the objects go with the table so that leak
 // checkers stay quiet.
@@ -289,7 +266,7 @@ void XBoardInterface::init() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     buildCommandTable();
     state = FORCE;
-    engineColour = 1;
+    engineColour = BLACK;
 }
 
 void XBoardInterface::buildCommandTable() {
@@ -348,8 +325,8 @@ void XBoardInterface::run() {
 
     Board* board = Board::getHandle();
     std::string line;
-    line.reserve(kMaxLine);  // reading a line never needs memory
-    while (input::readLine(line, kMaxLine)) {
+    line.reserve(MAX_PROTOCOL_LINE);  // reading a line never needs memory
+    while (input::readLine(line, MAX_PROTOCOL_LINE)) {
         if (tout.getLogging()) tout.logfile() << "[XB]-->" << line << std::endl;
 
         // The Controller answers for its commands; this is the memory of the

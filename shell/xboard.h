@@ -73,5 +73,5 @@ public:
 
     std::map<std::string, XBoardCommand*> commands;
     int state;
-    int engineColour;
+    int engineColour;  // the side the engine plays, BLACK or WHITE
 };
