@@ -111,8 +111,3 @@ private:
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
 };
-
-// Time budget in milliseconds of one engine move from the clock fields; wide
-// arithmetic inside, the result clamped to the int range.
-int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock,
-                     int movesLeft, int plyCount);
