@@ -165,7 +165,7 @@ int Eval::eval_lmid(const Board* b, int alpha, int beta) { return eval_mid(b, al
 
 int Eval::eval_end(const Board* b, int alpha, int beta) {
     const PositionStats& st = b->stats;
-    int lower = -100000, upper = 100000;
+    int lower = -INF, upper = INF;
 
     if (st.nWhitePieces <= 4 && st.bBlackPieces <= 4) {
         RecogTable::Recognizer* r = RecogTable::getHandle()->lookup(st.wSignature, st.bSignature);

@@ -64,15 +64,15 @@ int Search::perft(int depth, int ply) {
     }
     Board* b = board;
     // The lines must stay inside the move lists and the game history.
-    if (depth < 0 || ply + depth > ::MAX_PLY || b->plyCount + depth > HISTORY_SIZE) return 0;
+    if (depth < 0 || ply + depth > MAX_PLY || b->plyCount + depth > HISTORY_SIZE) return 0;
     nodes += b->side == 2 ? perftT<2>(b, depth, ply) : perftT<1>(b, depth, ply);
     return 0;
 }
 
 void Search::run_perft(int depth) {
-    if (depth < 0 || depth > ::MAX_PLY || board->plyCount + depth > HISTORY_SIZE) {
+    if (depth < 0 || depth > MAX_PLY || board->plyCount + depth > HISTORY_SIZE) {
         tout << "PERFT ... DEPTH " << depth << " OUT OF RANGE (0 .. "
-             << std::min(::MAX_PLY, HISTORY_SIZE - board->plyCount) << ")" << std::endl;
+             << std::min(MAX_PLY, HISTORY_SIZE - board->plyCount) << ")" << std::endl;
         return;
     }
     nodes = 0;

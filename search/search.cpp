@@ -19,12 +19,68 @@
 
 namespace {
 
-constexpr int INF = 100000;
-constexpr int MATE_BOUND = 99900;
+// A null-move search at or below this: passing gets the side to move mated.
 constexpr int MATE_THREAT = -99500;
+// The half width of the window around the last iteration's score.
+constexpr int ASPIRATION = 45;
+// The root-move count that puts the best move so far first.
 constexpr int ROOT_BEST = 100000000;
 // Plies kept free at the top of the history for the moves of one node.
 constexpr int HISTORY_MARGIN = 8;
+
+// Extensions, in sixteenths of a ply. A move's own extensions are summed with
+// the node's (mate threat, single reply, razoring) and capped.
+constexpr int CHECK_EXT = ONE_PLY;
+constexpr int ROOT_PROMOTION_EXT = 6;
+constexpr int EXCHANGE_EXT = 4;
+constexpr int SEVENTH_RANK_EXT = 6;
+constexpr int PASSED_PAWN_EXT = 3;
+// For a passed pawn whose opponent has no bishop, rook or queen left.
+constexpr int PASSED_PAWN_EXT_VS_BARE = 4;
+constexpr int MATE_THREAT_EXT = 12;
+constexpr int SINGLE_REPLY_EXT = 12;
+constexpr int RAZOR_EXT = -ONE_PLY;
+constexpr int EXT_CAP = ONE_PLY;
+// Deeper nodes get no extension and no razoring.
+constexpr int EXT_PLY_LIMIT = 80;
+
+// Pruning.
+constexpr int NULL_MOVE_MARGIN = 200;
+constexpr int NULL_REDUCTION = 2 * ONE_PLY;
+constexpr int NULL_REDUCTION_DEEP = 3 * ONE_PLY;
+constexpr int NULL_DEEP_DEPTH = 6 * ONE_PLY;
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN = 300;       // below two plies left
+constexpr int EXT_FUTILITY_MARGIN = 500;   // below three plies left
+constexpr int FUTILITY_DEPTH = 4 * ONE_PLY;
+// Quiescence skips captures that leave alpha more than this out of reach.
+constexpr int DELTA_MARGIN = 125;
+// Ordering key of a queen promotion in quiescence, above every capture's.
+constexpr int QUEEN_PROMOTION_KEY = 1 << 24;
+// Men of each side, kings included, up to which the recognizers are asked.
+constexpr int RECOGNIZER_MEN = 4;
+
+// The stop test's interval: nodes between tests are pollMask + 1, adapted so
+// that the tests come POLL_MIN_MS to POLL_MAX_MS apart.
+constexpr uint32_t POLL_MASK_START = 0x7fff;
+constexpr uint32_t POLL_MASK_SHORT = 0x3fff;
+constexpr int SHORT_BUDGET_MS = 6000;
+constexpr uint32_t POLL_MASK_MIN = 0x1fff;
+constexpr uint32_t POLL_MASK_MAX = 0x3ffff;
+constexpr uint32_t POLL_SETTLE_MS = 1500;
+constexpr uint32_t POLL_MIN_MS = 150;
+constexpr uint32_t POLL_MAX_MS = 300;
+
+// Drafts of the probes that want only the table's move.
+constexpr int PONDER_PROBE_DRAFT = 500;
+constexpr int LINE_PROBE_DRAFT = 100;
+
+// The human thinking line: a head of LINE_HEAD_WIDTH characters, then the moves,
+// wrapped before WRAP_COLUMN; a jump of the score marks the first move.
+constexpr int LINE_HEAD_WIDTH = 28;
+constexpr int WRAP_COLUMN = 79;
+constexpr int GOOD_JUMP = 50;
+constexpr int GREAT_JUMP = 150;
 
 inline bool protocolMode() { return GlobalGameOptions::getHandle()->xboardMode != 0; }
 
@@ -61,7 +117,7 @@ Search::Search(Board* b)
       stopped(false),
       timeLimit(0),
       pollCount(0),
-      pollMask(0x7fff),
+      pollMask(POLL_MASK_START),
       hashAge(0),
       iterDepth(0),
       rootAlpha(-INF),
@@ -95,7 +151,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     Eval::getHandle()->lazyExits = 0;
     mateThreatExt = checkExt = exchangeExt = singleMoveExt = futilityPrunes = 0;
     pollCount = 0;
-    if (timeMs < 6000) pollMask = 0x3fff;
+    if (timeMs < SHORT_BUDGET_MS) pollMask = POLL_MASK_SHORT;
     board->histHeuristic.reset();
     hashAge = static_cast<uint32_t>(board->irreversibleCount);
     for (int i = 0; i < MAX_PLY; ++i) {
@@ -211,12 +267,12 @@ int Search::iter_deep(int maxDepth, const std::vector<Move>* epdMoves, int* solv
         applySolveTime(epdMoves, solveTime, bestMoveTest, start);
         if (stopped) break;
         result = score;
-        if (score > 99900 && INF - score < iterDepth) {
+        if (score > MATE_BOUND && INF - score < iterDepth) {
             printSearchInfo(iterDepth, score, true, false, false);
             break;
         }
-        rootAlpha = score - 45;
-        rootBeta = score + 45;
+        rootAlpha = score - ASPIRATION;
+        rootBeta = score + ASPIRATION;
         printSearchInfo(iterDepth, score, true, false, false);
         ++iterDepth;
         // The next iteration would run past the move lists or the history.
@@ -243,7 +299,7 @@ void Search::findPonderMove() {
     }
     ponderMove = Move(0);
     hasPonderMove = false;
-    TTe probe(static_cast<int>(board->z2), 500, board->side, board->castle, board->ep);
+    TTe probe(static_cast<int>(board->z2), PONDER_PROBE_DRAFT, board->side, board->castle, board->ep);
     if (board->tt->lookup(probe, static_cast<int>(board->z1)) && board->makeSaveMove(Move(probe.move))) {
         board->takebackmove();
         ponderMove = Move(probe.move);
@@ -272,7 +328,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         b->genKingEvasions(0);
         if (list.count == 1) {
             ++singleMoveExt;
-            rootExt = 12;
+            rootExt = SINGLE_REPLY_EXT;
         }
     } else {
         b->gen(0, true);
@@ -308,16 +364,16 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         const bool givesCheck = b->kingAttacked(b->side);
         int e = 0;
         if (givesCheck) {
-            e = 16;
+            e = CHECK_EXT;
             ++checkExt;
         }
-        if (m.isPromotion()) e += 6;
+        if (m.isPromotion()) e += ROOT_PROMOTION_EXT;
         e += rootExt;
         if (!optExtensions) e = 0;
-        const int childDepth = depth * 16 + e - 16;
+        const int childDepth = depth * ONE_PLY + e - ONE_PLY;
 
         int score;
-        if (childDepth < 16)
+        if (childDepth < ONE_PLY)
             score = -quiescence(1, -bound, -alpha);
         else
             score = -negascout(-bound, -alpha, childDepth, 1, false, givesCheck);
@@ -326,7 +382,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
             return bound;
         }
         if (!first && score > alpha) {
-            if (childDepth < 16)
+            if (childDepth < ONE_PLY)
                 score = -quiescence(1, -rootBeta, -alpha);
             else
                 score = -negascout(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
@@ -366,11 +422,11 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
 
 bool Search::try_null(int beta, int depth, int& R) {
     const Board* b = board;
-    if (b->getMatScore() < beta - 200) return false;
+    if (b->getMatScore() < beta - NULL_MOVE_MARGIN) return false;
     const int men = b->side == WHITE ? b->stats.nWhitePieces - b->stats.nWhitePawns
                                      : b->stats.bBlackPieces - b->stats.bBlackPawns;
     if (men < 2) return false;
-    R = depth >= 96 ? 48 : 32;
+    R = depth >= NULL_DEEP_DEPTH ? NULL_REDUCTION_DEEP : NULL_REDUCTION;
     return true;
 }
 
@@ -421,7 +477,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     }
 
     bool recogBound = false;
-    if (!hit && b->stats.nWhitePieces <= 4 && b->stats.bBlackPieces <= 4) {
+    if (!hit && b->stats.nWhitePieces <= RECOGNIZER_MEN && b->stats.bBlackPieces <= RECOGNIZER_MEN) {
         RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
         if (rec) {
             const int r = rec->execute(b);
@@ -446,8 +502,8 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         b->makemove(Move(0));
         prefetchTT(b);
         int v;
-        if (depth - R >= 32)
-            v = -negascout(-beta, -beta + 1, depth - R - 16, ply + 1, true, false);
+        if (depth - R >= 2 * ONE_PLY)
+            v = -negascout(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
         else
             v = -quiescence(ply + 1, -beta, -beta + 1);
         b->takebackmove();
@@ -462,7 +518,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         }
         if (v <= MATE_THREAT) {
             ++mateThreatExt;
-            m = 12;
+            m = MATE_THREAT_EXT;
         }
     }
 
@@ -473,27 +529,28 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         picker.next(move);
         if (list.count == 1) {
             ++singleMoveExt;
-            m += 12;
+            m += SINGLE_REPLY_EXT;
         }
     }
 
     bool futile = false;
     int gap = 0;
     int best = -INF;
-    if (optEFPruning && m == 0 && !inCheck && !recogBound && depth < 64 && alpha >= -99899 && alpha <= 99899) {
+    if (optEFPruning && m == 0 && !inCheck && !recogBound && depth < FUTILITY_DEPTH && alpha > -MATE_BOUND &&
+        alpha < MATE_BOUND) {
         const int material = b->getMatScore();
-        if (alpha - material - 900 >= 0) m = -16;
-        if (depth + m < 32) {
-            gap = alpha - material - 300;
+        if (alpha - material - RAZOR_MARGIN >= 0) m = RAZOR_EXT;
+        if (depth + m < 2 * ONE_PLY) {
+            gap = alpha - material - FUTILITY_MARGIN;
             if (gap >= 0) {
                 futile = true;
-                best = material + 300;
+                best = material + FUTILITY_MARGIN;
             }
-        } else if (depth + m < 48) {
-            gap = alpha - material - 500;
+        } else if (depth + m < 3 * ONE_PLY) {
+            gap = alpha - material - EXT_FUTILITY_MARGIN;
             if (gap >= 0) {
                 futile = true;
-                best = material + 500;
+                best = material + EXT_FUTILITY_MARGIN;
             }
         }
     }
@@ -505,7 +562,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
-        if (depth >= 32) prefetchTT(b);
+        if (depth >= 2 * ONE_PLY) prefetchTT(b);
         if (!inCheck && !b->positionLegal()) {
             b->takebackmove();
             continue;
@@ -514,28 +571,28 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         const bool givesCheck = b->kingAttacked(b->side);
         int e = 0;
         if (givesCheck) {
-            e = 16;
+            e = CHECK_EXT;
             ++checkExt;
         }
         if (move.isCapture()) {
             const Move prev = b->history.entries[b->plyCount - 2].move;
             if (prev.isCapture() && prev.to() == move.to() &&
                 pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
-                e += 4;
+                e += EXCHANGE_EXT;
                 ++exchangeExt;
             }
         }
         if (move.isPawnMove()) {
             const int to = move.to();
             const int row = ROW(to);
-            if (row == 1 || row == 6) e += 6;
+            if (row == 1 || row == 6) e += SEVENTH_RANK_EXT;
             const int from = move.from();
             // side is now the opponent of the mover
             const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
                                                  : (blackPassedMask[from] & b->wPawns) == 0;
             if (passed) {
                 const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
-                e += sig < 4 ? 4 : 3;
+                e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
             }
         }
         if (futile && !givesCheck && !move.isPromotion() && gap >= pieceVal[move.getCapturedPiece()]) {
@@ -543,30 +600,30 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
             b->takebackmove();
             continue;
         }
-        if (ply <= 80)
+        if (ply <= EXT_PLY_LIMIT)
             e += m;
         else
             e = 0;
-        int ext = std::min(e, 16);
+        int ext = std::min(e, EXT_CAP);
         if (ext > 0 && ply > halfDepthPly) ext /= 2;
         if (!optExtensions) ext = 0;
 
         ++nodes;
-        const int childDepth = depth + ext - 16;
-        if (depth < 32 && childDepth >= 16) prefetchTT(b);
+        const int childDepth = depth + ext - ONE_PLY;
+        if (depth < 2 * ONE_PLY && childDepth >= ONE_PLY) prefetchTT(b);
         int v;
         if (firstMove) {
-            v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
+            v = childDepth >= ONE_PLY ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
                                  : -quiescence(ply + 1, -beta, -alpha);
         } else {
-            v = childDepth >= 16 ? -negascout(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck)
+            v = childDepth >= ONE_PLY ? -negascout(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck)
                                  : -quiescence(ply + 1, -alpha - 1, -alpha);
             if (stopped) {
                 b->takebackmove();
                 return beta;
             }
             if (v > alpha && v < beta)
-                v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
+                v = childDepth >= ONE_PLY ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
                                      : -quiescence(ply + 1, -beta, -alpha);
         }
         b->takebackmove();
@@ -597,7 +654,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
 
     TTe entry;
     if (type == TT_LOWER) {
-        b->histHeuristic.add(bestMove, depth * depth / 256);
+        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
         list.addKiller(bestMove);
         entry.move = static_cast<int>(bestMove.word);
         entry.score = std::min(best, MATE_BOUND);
@@ -605,7 +662,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         entry.move = 0;
         entry.score = std::max(best, -MATE_BOUND);
     } else {
-        b->histHeuristic.add(bestMove, depth * depth / 256);
+        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
         entry.move = static_cast<int>(bestMove.word);
         entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
         saveBestLine(ply, bestMove, PV_SEARCH);
@@ -636,15 +693,16 @@ int Search::quiescence(int ply, int alpha, int beta) {
         plyLimitHit = true;
         return alpha;
     }
-    const int delta = alpha - b->getMatScore() - 125;
+    const int delta = alpha - b->getMatScore() - DELTA_MARGIN;
 
     genCaptureList(b, ply, false);
     MoveStack& list = b->moveStacks[ply];
     const int n = list.count;
+    // Queen promotions first, then the captures by victim, the cheaper capturer first.
     for (int i = 0; i < n; ++i) {
         const Move m = list.moves[i];
         if (m.isPromotion())
-            list.score[i] = m.getPromPiece() == QUEEN ? 1 << 24 : 0;
+            list.score[i] = m.getPromPiece() == QUEEN ? QUEEN_PROMOTION_KEY : 0;
         else
             list.score[i] = (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
     }
@@ -701,12 +759,12 @@ int Search::quiescence(int ply, int alpha, int beta) {
 bool Search::time_up() {
     ++pollCount;
     const uint32_t elapsed = elapsedMs();
-    if (pollCount > 0 && elapsed > 1500) {
+    if (pollCount > 0 && elapsed > POLL_SETTLE_MS) {
         const uint32_t mean = elapsed / static_cast<uint32_t>(pollCount);
-        if (mean < 150) {
-            if (pollMask < 0x3ffff) pollMask = pollMask * 2 + 1;
-        } else if (mean > 300) {
-            if (pollMask > 0x1fff) pollMask >>= 1;
+        if (mean < POLL_MIN_MS) {
+            if (pollMask < POLL_MASK_MAX) pollMask = pollMask * 2 + 1;
+        } else if (mean > POLL_MAX_MS) {
+            if (pollMask > POLL_MASK_MIN) pollMask >>= 1;
         }
     }
     if (elapsed / 1000.0 > timeLimit) return true;
@@ -747,13 +805,13 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
         ++n;
     }
     pv[0][pvLength[0]].flag = PV_END;
-    int column = 29;
+    int column = LINE_HEAD_WIDTH + 1;
     int made = 0;
     for (int i = 0; i < MAX_PLY - 1; ++i) {
         // Moving along the line must leave room in the history.
         if (b->plyCount >= HISTORY_SIZE - 1) break;
         if (pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) {
-            TTe probe(static_cast<int>(b->z2), 100, b->side, b->castle, b->ep);
+            TTe probe(static_cast<int>(b->z2), LINE_PROBE_DRAFT, b->side, b->castle, b->ep);
             if (!b->tt->lookup(probe, static_cast<int>(b->z1))) break;
             if (b->repititions() > 0) break;
             pv[0][i].move = probe.move;
@@ -781,17 +839,17 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
         else
             token = san;
         if (i == 0) {
-            if (score - lastScore > 150)
+            if (score - lastScore > GREAT_JUMP)
                 token += "!!";
-            else if (score - lastScore > 50)
+            else if (score - lastScore > GOOD_JUMP)
                 token += "!";
         }
         token += " ";
         const int len = static_cast<int>(token.size());
         if (human) {
-            if (column + len > 79) {
-                *human << "\n" << std::string(28, ' ');
-                column = 29;
+            if (column + len > WRAP_COLUMN) {
+                *human << "\n" << std::string(LINE_HEAD_WIDTH, ' ');
+                column = LINE_HEAD_WIDTH + 1;
             }
             *human << token;
         }

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/board.h"
 #include "board/move.h"
 
-class Board;
+// Depths are in sixteenths of a ply, so that an extension can be a fraction of
+// a ply; the transposition table keeps its drafts in the same unit.
+constexpr int ONE_PLY = 16;
 
 class Search {
 public:
@@ -16,7 +19,7 @@ public:
         int flag;  // 1 search, 2 quiescence, 16 from the table, 32 end of row
     };
 
-    enum { MAX_PLY = 512, MAX_ROOT_MOVES = MOVESTACK_SIZE };
+    enum { MAX_ROOT_MOVES = MOVESTACK_SIZE };
     enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
     // What ends a search besides its depth and waiting input. BUDGETED: its
     // budget, however long. UNTIL_INPUT ("analyze", "ponder"): input alone, so at
