@@ -88,7 +88,7 @@ int KEDB::kpk_index(const Board* b) const {
         pawn = lsb(b->wPawns);
         pawnKing = b->wKingSquare;
         otherKing = b->bKingSquare;
-        pawnSideToMove = b->side == 2;
+        pawnSideToMove = b->side == WHITE;
         if ((pawn & 7) > 3) {
             pawn ^= 7;
             pawnKing ^= 7;
@@ -98,7 +98,7 @@ int KEDB::kpk_index(const Board* b) const {
         pawn = msb(b->bPawns);
         pawnKing = b->bKingSquare;
         otherKing = b->wKingSquare;
-        pawnSideToMove = b->side != 2;
+        pawnSideToMove = b->side != WHITE;
         int flip = ((pawn & 7) > 3) ? 63 : 56;
         pawn ^= flip;
         pawnKing ^= flip;
@@ -183,10 +183,10 @@ bool KEDB::create_kpk_db(const char* fileName) {
                     uint8_t& e = w[workIndex(side, s, b, slot)];
                     if (e != kUndecided) continue;
                     ByteBoard bb;
-                    bb.set(s, 2, 6);
-                    bb.set(b, 1, 6);
-                    bb.set(slotSquare(slot), 2, 1);
-                    load_position(board, side ? 2 : 1, bb);
+                    bb.set(s, WHITE, KING);
+                    bb.set(b, BLACK, KING);
+                    bb.set(slotSquare(slot), WHITE, PAWN);
+                    load_position(board, side ? WHITE : BLACK, bb);
                     board->gen(0, true);
                     const MoveStack& list = board->moveStacks[0];
                     bool anyLegal = false, won = false, refuted = false;

@@ -14,6 +14,8 @@ constexpr int SIGNATURE_BITS = 5;
 class RecogTable {
 public:
     enum RecogResult { NO_VERDICT = 0, LOWER_BOUND = 1, UPPER_BOUND = 2, EXACT = 3 };
+    // The table is asked only when each side has at most this many men, king included.
+    static constexpr int MAX_MEN = 4;
 
     class Recognizer {
     public:

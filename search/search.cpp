@@ -57,8 +57,6 @@ constexpr int FUTILITY_DEPTH = 4 * ONE_PLY;
 constexpr int DELTA_MARGIN = 125;
 // Ordering key of a queen promotion in quiescence, above every capture's.
 constexpr int QUEEN_PROMOTION_KEY = 1 << 24;
-// Men of each side, kings included, up to which the recognizers are asked.
-constexpr int RECOGNIZER_MEN = 4;
 
 // The stop test's interval: nodes between tests are pollMask + 1, adapted so
 // that the tests come POLL_MIN_MS to POLL_MAX_MS apart.
@@ -477,7 +475,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     }
 
     bool recogBound = false;
-    if (!hit && b->stats.nWhitePieces <= RECOGNIZER_MEN && b->stats.bBlackPieces <= RECOGNIZER_MEN) {
+    if (!hit && b->stats.nWhitePieces <= RecogTable::MAX_MEN && b->stats.bBlackPieces <= RecogTable::MAX_MEN) {
         RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
         if (rec) {
             const int r = rec->execute(b);
