@@ -1,5 +1,9 @@
 // Staged static evaluation. Everything is summed in White's view and turned
 // to the side to move's view at the end; divisions truncate toward zero.
+// The terms stand twice, for White and then mirrored for Black: the colours scan
+// their men in opposite orders and differ in masks, rows and square arithmetic,
+// and one colour-generic version would carry those choices into the innermost
+// loops of the evaluation.
 #include "search/eval.h"
 
 #include <iostream>

@@ -99,6 +99,13 @@ int IncMoveGen::pickBest(bool passSkipped) {
     return index;
 }
 
+inline Move IncMoveGen::pickNext(bool passSkipped) {
+    const int i = pickBest(passSkipped);
+    if (i < 0) return Move(0);
+    ++index;
+    return list->moves[i];
+}
+
 void IncMoveGen::genCaptures() {
     genCaptureList(board, ply, true);
     const int n = list->count;
@@ -194,22 +201,14 @@ Move IncMoveGen::next(Move& m) {
                 genQuiets();
                 stage = REMAINING;
                 break;
-            case REMAINING: {
-                const int i = pickBest(true);
-                if (i < 0) return m = Move(0);
-                ++index;
-                return m = list->moves[i];
-            }
+            case REMAINING:
+                return m = pickNext(true);
             case EVASIONS:
                 genEvasions();
                 stage = PICK_EVASIONS;
                 return m = Move(0);
-            case PICK_EVASIONS: {
-                const int i = pickBest(false);
-                if (i < 0) return m = Move(0);
-                ++index;
-                return m = list->moves[i];
-            }
+            case PICK_EVASIONS:
+                return m = pickNext(false);
             default:
                 return m = Move(0);
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "shell/basic_stuff.h"
 
@@ -18,12 +19,10 @@ KEDB* KEDB::getHandle() {
 // Only sets the flag: a table loaded before this runs must survive.
 KEDB::KEDB() : loaded(false) { std::memset(table, 0, sizeof(table)); }
 
+// The board's table, built here when no Board has built it yet.
 int KEDB::dist(int a, int b) {
-    int df = (a & 7) - (b & 7);
-    int dr = (a >> 3) - (b >> 3);
-    if (df < 0) df = -df;
-    if (dr < 0) dr = -dr;
-    return df > dr ? df : dr;
+    init();
+    return distance[a][b];
 }
 
 bool KEDB::load_db() {

@@ -14,6 +14,15 @@ const uint64_t CORNERS = (1ULL << A8) | (1ULL << H8) | (1ULL << A1) | (1ULL << H
 
 inline bool onCorner(int square) { return (CORNERS >> square) & 1u; }
 
+// The side with material in a one-sided ending: White when Black has only its king.
+inline bool whiteIsStrong(const Board* b) { return b->stats.bBlackPieces == 1; }
+
+// A lone minor piece against a pawn: its side can at best draw, so score 0 is an
+// upper bound when that side is to move and a lower bound otherwise.
+inline RecogTable::RecogResult drawAtBestFor(const Board* b, bool minorIsWhite) {
+    return b->side == (minorIsWhite ? WHITE : BLACK) ? RecogTable::UPPER_BOUND : RecogTable::LOWER_BOUND;
+}
+
 }  // namespace
 
 class RecogTable::KK_Recognizer : public RecogTable::Recognizer {
@@ -30,7 +39,7 @@ class RecogTable::KBK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int bishops = whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops;
         return bishops == 1 ? EXACT : NO_VERDICT;
     }
@@ -42,7 +51,7 @@ class RecogTable::KNK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int knights = whiteStrong ? b->stats.nWhiteKnights : b->stats.bBlackKnights;
         if (knights == 1) return EXACT;
         if (knights != 2) return NO_VERDICT;
@@ -78,7 +87,7 @@ public:
         if (st.nWhitePieces + st.bBlackPieces != 3) return NO_VERDICT;
         if (!KEDB::getHandle()->probe(b)) return EXACT;
 
-        const bool whiteStrong = st.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int t = whiteStrong ? ROW(lsb(b->wPawns)) : 8 - ROW(msb(b->bPawns));
         const int v = pieceVal[QUEEN] - pieceVal[PAWN] - 10 * t;
         if (b->side == (whiteStrong ? WHITE : BLACK)) {
@@ -97,10 +106,11 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         // Only a single bishop can be the wrong one; two get no verdict.
-        if ((b->stats.bBlackPieces == 1 ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
+        const bool whiteStrong = whiteIsStrong(b);
+        if ((whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
         const uint64_t fileA = fileMask[0], fileH = fileMask[7];
         bool held;
-        if (b->stats.bBlackPieces == 1) {
+        if (whiteStrong) {
             const uint64_t p = b->wPawns;
             const bool light = b->wBishops & lightSquares;
             held = (!(p & ~fileA) && !light && b->bKingSquare == A8) ||
@@ -126,7 +136,7 @@ public:
         const PositionStats& st = b->stats;
         const bool whiteBishop = st.wSignature == SIG_BISHOP;
         if ((whiteBishop ? st.nWhiteBishops : st.bBlackBishops) != 1) return NO_VERDICT;
-        return b->side == (whiteBishop ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+        return drawAtBestFor(b, whiteBishop);
     }
     int w_mat() const override { return SIG_BISHOP; }
     int b_mat() const override { return SIG_PAWN; }
@@ -143,7 +153,7 @@ public:
         const uint64_t trap = whiteKnight ? (b->bKing & (cornerA1 | cornerH1))
                                           : (b->wKing & (cornerA8 | cornerH8));
         if (trap) return NO_VERDICT;
-        return b->side == (whiteKnight ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+        return drawAtBestFor(b, whiteKnight);
     }
     int w_mat() const override { return SIG_KNIGHT; }
     int b_mat() const override { return SIG_PAWN; }

@@ -82,6 +82,15 @@ constexpr int GREAT_JUMP = 150;
 
 inline bool protocolMode() { return GlobalGameOptions::getHandle()->xboardMode != 0; }
 
+// Where the human-readable output of a search goes: the console (and the log
+// when logging is on) in console mode, the log alone in protocol mode when
+// logging is on, else nowhere.
+inline std::ostream* humanStream() {
+    if (!protocolMode()) return &tout;
+    if (tout.getLogging()) return &tout.logfile();
+    return nullptr;
+}
+
 // Starts loading the table slots of the position on the board; the probe of the
 // node comes a little later, after the legality and extension work.
 inline void prefetchTT(const Board* b) {
@@ -138,6 +147,16 @@ Search::Search(Board* b)
 }
 
 Search::~Search() { delete[] pv; }
+
+inline int Search::searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
+    return depth >= ONE_PLY ? negascout(alpha, beta, depth, ply, afterNull, inCheck) : quiescence(ply, alpha, beta);
+}
+
+inline int Search::checkExtension(bool givesCheck) {
+    if (!givesCheck) return 0;
+    ++checkExt;
+    return CHECK_EXT;
+}
 
 uint32_t Search::elapsedMs() const {
     return msSince(startTime);
@@ -199,12 +218,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
 
     if (!pondering) {
         dumpSearchStats();
-        std::ostream* os = nullptr;
-        if (!xboard)
-            os = &tout;
-        else if (tout.getLogging())
-            os = &tout.logfile();
-        if (os) {
+        if (std::ostream* os = humanStream()) {
             *os << "SCORE               = " << score << ", MOVE = " << Move(pv[0][0].move)
                 << " (PONDER-MOVE = ";
             if (hasPonderMove)
@@ -222,7 +236,7 @@ void Search::applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, b
     const bool listed = moveInList(Move(pv[0][0].move), *epdMoves);
     if (listed == bestMoveTest) {
         if (*solveTime == -1)
-            *solveTime = static_cast<int>(static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(start));
+            *solveTime = static_cast<int>(msSince(start));
     } else {
         *solveTime = -1;
     }
@@ -360,31 +374,18 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         }
         ++nodes;
         const bool givesCheck = b->kingAttacked(b->side);
-        int e = 0;
-        if (givesCheck) {
-            e = CHECK_EXT;
-            ++checkExt;
-        }
+        int e = checkExtension(givesCheck);
         if (m.isPromotion()) e += ROOT_PROMOTION_EXT;
         e += rootExt;
         if (!optExtensions) e = 0;
         const int childDepth = depth * ONE_PLY + e - ONE_PLY;
 
-        int score;
-        if (childDepth < ONE_PLY)
-            score = -quiescence(1, -bound, -alpha);
-        else
-            score = -negascout(-bound, -alpha, childDepth, 1, false, givesCheck);
+        int score = -searchChild(-bound, -alpha, childDepth, 1, false, givesCheck);
         if (stopped) {
             b->takebackmove();
             return bound;
         }
-        if (!first && score > alpha) {
-            if (childDepth < ONE_PLY)
-                score = -quiescence(1, -rootBeta, -alpha);
-            else
-                score = -negascout(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
-        }
+        if (!first && score > alpha) score = -searchChild(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
         b->takebackmove();
         rootNodes[map[j]] = static_cast<int64_t>(nodes - before);
         ++legal;
@@ -499,11 +500,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     if (optNullMoves && !inCheck && !afterNull && try_null(beta, depth, R)) {
         b->makemove(Move(0));
         prefetchTT(b);
-        int v;
-        if (depth - R >= 2 * ONE_PLY)
-            v = -negascout(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
-        else
-            v = -quiescence(ply + 1, -beta, -beta + 1);
+        const int v = -searchChild(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
         b->takebackmove();
         if (v >= beta) {
             TTe entry;
@@ -567,11 +564,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         }
         ++legal;
         const bool givesCheck = b->kingAttacked(b->side);
-        int e = 0;
-        if (givesCheck) {
-            e = CHECK_EXT;
-            ++checkExt;
-        }
+        int e = checkExtension(givesCheck);
         if (move.isCapture()) {
             const Move prev = b->history.entries[b->plyCount - 2].move;
             if (prev.isCapture() && prev.to() == move.to() &&
@@ -611,18 +604,14 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         if (depth < 2 * ONE_PLY && childDepth >= ONE_PLY) prefetchTT(b);
         int v;
         if (firstMove) {
-            v = childDepth >= ONE_PLY ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
-                                 : -quiescence(ply + 1, -beta, -alpha);
+            v = -searchChild(-beta, -alpha, childDepth, ply + 1, false, givesCheck);
         } else {
-            v = childDepth >= ONE_PLY ? -negascout(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck)
-                                 : -quiescence(ply + 1, -alpha - 1, -alpha);
+            v = -searchChild(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck);
             if (stopped) {
                 b->takebackmove();
                 return beta;
             }
-            if (v > alpha && v < beta)
-                v = childDepth >= ONE_PLY ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
-                                     : -quiescence(ply + 1, -beta, -alpha);
+            if (v > alpha && v < beta) v = -searchChild(-beta, -alpha, childDepth, ply + 1, false, givesCheck);
         }
         b->takebackmove();
         if (stopped) return beta;
@@ -776,13 +765,8 @@ bool Search::time_up() {
 void Search::printSearchInfo(int depth, int score, bool completed, bool failLow, bool failHigh) {
     Board* const b = board;
     const double seconds = elapsedMs() / 1000.0;
-    const bool xboard = protocolMode();
-    const bool proto = xboard && !silent;
-    std::ostream* human = nullptr;
-    if (!xboard)
-        human = &tout;
-    else if (tout.getLogging())
-        human = &tout.logfile();
+    const bool proto = protocolMode() && !silent;
+    std::ostream* const human = humanStream();
 
     if (proto)
         std::cout << depth << " " << score << " " << static_cast<long long>(std::nearbyint(seconds * 100)) << " "
@@ -866,9 +850,9 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
 }
 
 void Search::dumpSearchStats() {
-    const bool xboard = protocolMode();
-    if (xboard && !tout.getLogging()) return;
-    std::ostream& os = xboard ? static_cast<std::ostream&>(tout.logfile()) : static_cast<std::ostream&>(tout);
+    std::ostream* const out = humanStream();
+    if (!out) return;
+    std::ostream& os = *out;
     const double T = elapsedMs() / 1000.0;
     const uint64_t N = nodes + qnodes;
     auto pct = [](uint64_t part, uint64_t whole) { return whole ? part * 100.0 / whole : 0.0; };

@@ -111,6 +111,11 @@ public:
     bool plyLimitHit;
 
 private:
+    // The search of a child node: negascout, or quiescence below one ply.
+    int searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck);
+    // The check extension of a move, counted.
+    int checkExtension(bool givesCheck);
+
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
 };
