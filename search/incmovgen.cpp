@@ -99,11 +99,11 @@ int IncMoveGen::pickBest(bool passSkipped) {
     return index;
 }
 
-inline Move IncMoveGen::pickNext(bool passSkipped) {
+inline Move IncMoveGen::pickNext(Move& m, bool passSkipped) {
     const int i = pickBest(passSkipped);
-    if (i < 0) return Move(0);
+    if (i < 0) return m = Move(0);
     ++index;
-    return list->moves[i];
+    return m = list->moves[i];
 }
 
 void IncMoveGen::genCaptures() {
@@ -202,13 +202,13 @@ Move IncMoveGen::next(Move& m) {
                 stage = REMAINING;
                 break;
             case REMAINING:
-                return m = pickNext(true);
+                return pickNext(m, true);
             case EVASIONS:
                 genEvasions();
                 stage = PICK_EVASIONS;
                 return m = Move(0);
             case PICK_EVASIONS:
-                return m = pickNext(false);
+                return pickNext(m, false);
             default:
                 return m = Move(0);
         }

@@ -148,14 +148,19 @@ Search::Search(Board* b)
 
 Search::~Search() { delete[] pv; }
 
+// The search of a child node at the depth left: quiescence below one ply.
 inline int Search::searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
-    return depth >= ONE_PLY ? negascout(alpha, beta, depth, ply, afterNull, inCheck) : quiescence(ply, alpha, beta);
+    if (depth < ONE_PLY) return quiescence(ply, alpha, beta);
+    return negascout(alpha, beta, depth, ply, afterNull, inCheck);
 }
 
 inline int Search::checkExtension(bool givesCheck) {
-    if (!givesCheck) return 0;
-    ++checkExt;
-    return CHECK_EXT;
+    int e = 0;
+    if (givesCheck) {
+        e = CHECK_EXT;
+        ++checkExt;
+    }
+    return e;
 }
 
 uint32_t Search::elapsedMs() const {
@@ -429,6 +434,176 @@ bool Search::try_null(int beta, int depth, int& R) {
     return true;
 }
 
+inline void Search::storeEntry(Board* b, TTe& entry, int depth, int type) {
+    entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, type);
+    entry.lock = b->z2;
+    b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+}
+
+inline Search::Probe Search::probeTable(Board* b, int& alpha, int& beta, int depth, int ply, Move& hashMove,
+                                        int& score) {
+    TTe probe(static_cast<int>(b->z2), depth, b->side, b->castle, b->ep);
+    if (!b->tt->lookup(probe, static_cast<int>(b->z1))) return Probe::MISS;
+    ++hashHits;
+    score = probe.score;
+    switch (probe.getType()) {
+        case TT_EXACT:
+            // The table keeps mates as distances from the stored node.
+            if (score < -MATE_BOUND)
+                score += ply;
+            else if (score > MATE_BOUND)
+                score -= ply;
+            endRow(this, ply);
+            return Probe::CUT;
+        case TT_LOWER:
+            if (score >= beta) return Probe::CUT;
+            if (score > alpha) alpha = score - 1;
+            break;
+        case TT_UPPER:
+            if (score <= alpha) return Probe::CUT;
+            if (score < beta) beta = score + 1;
+            break;
+        default:
+            break;
+    }
+    hashMove = Move(probe.move);
+    return Probe::HIT;
+}
+
+inline Search::Probe Search::probeRecognizers(const Board* b, int& alpha, int& beta, int& score) {
+    if (b->stats.nWhitePieces > RecogTable::MAX_MEN || b->stats.bBlackPieces > RecogTable::MAX_MEN)
+        return Probe::MISS;
+    RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
+    if (!rec) return Probe::MISS;
+    const int r = rec->execute(b);
+    if (r == RecogTable::NO_VERDICT) return Probe::MISS;
+    score = rec->getScore();
+    if (r == RecogTable::EXACT) return Probe::CUT;
+    if (r == RecogTable::LOWER_BOUND) {
+        if (score >= beta) return Probe::CUT;
+        alpha = std::max(alpha, score);
+    } else {
+        if (score <= alpha) return Probe::CUT;
+        beta = std::min(beta, score);
+    }
+    return Probe::HIT;
+}
+
+// True, with the score, when passing still reaches beta. A pass that gets the
+// side to move mated extends every move of the node instead.
+inline bool Search::nullMoveCuts(Board* b, int beta, int depth, int ply, int& nodeExt, int& score) {
+    int R = 0;
+    if (!try_null(beta, depth, R)) return false;
+    b->makemove(Move(0));
+    prefetchTT(b);
+    const int v = -searchChild(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
+    b->takebackmove();
+    if (v >= beta) {
+        TTe entry;
+        entry.move = 0;
+        entry.score = v;
+        storeEntry(b, entry, depth, TT_LOWER);
+        score = v;
+        return true;
+    }
+    if (v <= MATE_THREAT) {
+        ++mateThreatExt;
+        nodeExt = MATE_THREAT_EXT;
+    }
+    return false;
+}
+
+// Near the leaves, with alpha far above the material: razors the node (one ply
+// less for every move) and returns whether moves that cannot close the gap are
+// pruned, best starting at the material plus the margin.
+inline bool Search::setFutility(const Board* b, int alpha, int depth, int& nodeExt, int& gap, int& best) {
+    const int material = b->getMatScore();
+    if (alpha - material - RAZOR_MARGIN >= 0) nodeExt = RAZOR_EXT;
+    int margin;
+    if (depth + nodeExt < 2 * ONE_PLY)
+        margin = FUTILITY_MARGIN;
+    else if (depth + nodeExt < 3 * ONE_PLY)
+        margin = EXT_FUTILITY_MARGIN;
+    else
+        return false;
+    gap = alpha - material - margin;
+    if (gap < 0) return false;
+    best = material + margin;
+    return true;
+}
+
+// A move's own extension, the move made: check, recapture of an equal piece,
+// pawn to the seventh rank, passed pawn.
+inline int Search::moveExtension(const Board* b, const Move& move, bool givesCheck) {
+    int e = checkExtension(givesCheck);
+    if (move.isCapture()) {
+        const Move prev = b->history.entries[b->plyCount - 2].move;
+        if (prev.isCapture() && prev.to() == move.to() &&
+            pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
+            e += EXCHANGE_EXT;
+            ++exchangeExt;
+        }
+    }
+    if (move.isPawnMove()) {
+        const int to = move.to();
+        const int row = ROW(to);
+        if (row == 1 || row == 6) e += SEVENTH_RANK_EXT;
+        const int from = move.from();
+        // side is now the opponent of the mover
+        const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
+                                             : (blackPassedMask[from] & b->wPawns) == 0;
+        if (passed) {
+            const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
+            e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
+        }
+    }
+    return e;
+}
+
+// What a move is extended by: its own extension and the node's, capped, halved
+// beyond twice the iteration's depth, none beyond EXT_PLY_LIMIT.
+inline int Search::scaleExtension(int e, int nodeExt, int ply) const {
+    if (ply <= EXT_PLY_LIMIT)
+        e += nodeExt;
+    else
+        e = 0;
+    int ext = std::min(e, EXT_CAP);
+    if (ext > 0 && ply > 2 * iterDepth) ext /= 2;
+    if (!optExtensions) ext = 0;
+    return ext;
+}
+
+// One move of a node, made, at the child's ply: the first with the whole window,
+// the others with a null window and again with the whole one when they land in
+// it. After a stop the value means nothing.
+inline int Search::searchMove(bool firstMove, int alpha, int beta, int depth, int ply, bool givesCheck) {
+    if (firstMove) return -searchChild(-beta, -alpha, depth, ply, false, givesCheck);
+    const int v = -searchChild(-alpha - 1, -alpha, depth, ply, false, givesCheck);
+    if (stopped || v <= alpha || v >= beta) return v;
+    return -searchChild(-beta, -alpha, depth, ply, false, givesCheck);
+}
+
+// The node's result into the table, the history and the killers, and its line
+// into the principal variation when exact.
+inline void Search::storeNode(Board* b, int type, int best, const Move& bestMove, int depth, int ply) {
+    TTe entry;
+    if (type == TT_UPPER) {
+        entry.move = 0;
+        entry.score = std::max(best, -MATE_BOUND);
+    } else {
+        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
+        entry.move = static_cast<int>(bestMove.word);
+        if (type == TT_LOWER) {
+            b->moveStacks[ply].addKiller(bestMove);
+            entry.score = std::min(best, MATE_BOUND);
+        } else {
+            entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
+            saveBestLine(ply, bestMove, PV_SEARCH);
+        }
+    }
+    storeEntry(b, entry, depth, type);
+}
+
 int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
     Board* const b = board;
     // A parent must never copy a row left from an earlier node.
@@ -445,84 +620,22 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         return quiescence(ply, alpha, beta);
     }
 
-    TTe probe(static_cast<int>(b->z2), depth, b->side, b->castle, b->ep);
+    int score;
     Move hashMove(0);
-    const bool hit = b->tt->lookup(probe, static_cast<int>(b->z1));
-    if (hit) {
-        ++hashHits;
-        const int score = probe.score;
-        switch (probe.getType()) {
-            case TT_EXACT: {
-                int s = score;
-                if (s < -MATE_BOUND)
-                    s += ply;
-                else if (s > MATE_BOUND)
-                    s -= ply;
-                endRow(this, ply);
-                return s;
-            }
-            case TT_LOWER:
-                if (score >= beta) return score;
-                if (score > alpha) alpha = score - 1;
-                break;
-            case TT_UPPER:
-                if (score <= alpha) return score;
-                if (score < beta) beta = score + 1;
-                break;
-            default:
-                break;
-        }
-        hashMove = Move(probe.move);
-    }
+    const Probe table = probeTable(b, alpha, beta, depth, ply, hashMove, score);
+    if (table == Probe::CUT) return score;
+    // The recognizers only for a position the table does not know.
+    const Probe recognized = table == Probe::MISS ? probeRecognizers(b, alpha, beta, score) : Probe::MISS;
+    if (recognized == Probe::CUT) return score;
 
-    bool recogBound = false;
-    if (!hit && b->stats.nWhitePieces <= RecogTable::MAX_MEN && b->stats.bBlackPieces <= RecogTable::MAX_MEN) {
-        RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
-        if (rec) {
-            const int r = rec->execute(b);
-            if (r != RecogTable::NO_VERDICT) {
-                recogBound = true;
-                const int s = rec->getScore();
-                if (r == RecogTable::EXACT) return s;
-                if (r == RecogTable::LOWER_BOUND) {
-                    if (s >= beta) return s;
-                    alpha = std::max(alpha, s);
-                } else {
-                    if (s <= alpha) return s;
-                    beta = std::min(beta, s);
-                }
-            }
-        }
-    }
-
-    int m = 0;
-    int R = 0;
-    if (optNullMoves && !inCheck && !afterNull && try_null(beta, depth, R)) {
-        b->makemove(Move(0));
-        prefetchTT(b);
-        const int v = -searchChild(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
-        b->takebackmove();
-        if (v >= beta) {
-            TTe entry;
-            entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, TT_LOWER);
-            entry.lock = b->z2;
-            entry.move = 0;
-            entry.score = v;
-            b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
-            return v;
-        }
-        if (v <= MATE_THREAT) {
-            ++mateThreatExt;
-            m = MATE_THREAT_EXT;
-        }
-    }
+    int m = 0;  // the node's extension, added to every move's own
+    if (optNullMoves && !inCheck && !afterNull && nullMoveCuts(b, beta, depth, ply, m, score)) return score;
 
     IncMoveGen picker(b, ply, hashMove, inCheck ? IncMoveGen::EVASIONS : IncMoveGen::HASH_MOVE);
-    MoveStack& list = b->moveStacks[ply];
     Move move;
     if (inCheck) {
-        picker.next(move);
-        if (list.count == 1) {
+        picker.next(move);  // generates the evasions, returns none
+        if (b->moveStacks[ply].count == 1) {
             ++singleMoveExt;
             m += SINGLE_REPLY_EXT;
         }
@@ -531,29 +644,13 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     bool futile = false;
     int gap = 0;
     int best = -INF;
-    if (optEFPruning && m == 0 && !inCheck && !recogBound && depth < FUTILITY_DEPTH && alpha > -MATE_BOUND &&
-        alpha < MATE_BOUND) {
-        const int material = b->getMatScore();
-        if (alpha - material - RAZOR_MARGIN >= 0) m = RAZOR_EXT;
-        if (depth + m < 2 * ONE_PLY) {
-            gap = alpha - material - FUTILITY_MARGIN;
-            if (gap >= 0) {
-                futile = true;
-                best = material + FUTILITY_MARGIN;
-            }
-        } else if (depth + m < 3 * ONE_PLY) {
-            gap = alpha - material - EXT_FUTILITY_MARGIN;
-            if (gap >= 0) {
-                futile = true;
-                best = material + EXT_FUTILITY_MARGIN;
-            }
-        }
-    }
+    if (optEFPruning && m == 0 && !inCheck && recognized != Probe::HIT && depth < FUTILITY_DEPTH &&
+        alpha > -MATE_BOUND && alpha < MATE_BOUND)
+        futile = setFutility(b, alpha, depth, m, gap, best);
     Move bestMove(0);
     int type = TT_UPPER;
     bool firstMove = true;
     int legal = 0;
-    const int halfDepthPly = 2 * iterDepth;
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
@@ -564,55 +661,18 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         }
         ++legal;
         const bool givesCheck = b->kingAttacked(b->side);
-        int e = checkExtension(givesCheck);
-        if (move.isCapture()) {
-            const Move prev = b->history.entries[b->plyCount - 2].move;
-            if (prev.isCapture() && prev.to() == move.to() &&
-                pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
-                e += EXCHANGE_EXT;
-                ++exchangeExt;
-            }
-        }
-        if (move.isPawnMove()) {
-            const int to = move.to();
-            const int row = ROW(to);
-            if (row == 1 || row == 6) e += SEVENTH_RANK_EXT;
-            const int from = move.from();
-            // side is now the opponent of the mover
-            const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
-                                                 : (blackPassedMask[from] & b->wPawns) == 0;
-            if (passed) {
-                const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
-                e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
-            }
-        }
+        const int e = moveExtension(b, move, givesCheck);
         if (futile && !givesCheck && !move.isPromotion() && gap >= pieceVal[move.getCapturedPiece()]) {
             ++futilityPrunes;
             b->takebackmove();
             continue;
         }
-        if (ply <= EXT_PLY_LIMIT)
-            e += m;
-        else
-            e = 0;
-        int ext = std::min(e, EXT_CAP);
-        if (ext > 0 && ply > halfDepthPly) ext /= 2;
-        if (!optExtensions) ext = 0;
+        const int ext = scaleExtension(e, m, ply);
 
         ++nodes;
         const int childDepth = depth + ext - ONE_PLY;
         if (depth < 2 * ONE_PLY && childDepth >= ONE_PLY) prefetchTT(b);
-        int v;
-        if (firstMove) {
-            v = -searchChild(-beta, -alpha, childDepth, ply + 1, false, givesCheck);
-        } else {
-            v = -searchChild(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck);
-            if (stopped) {
-                b->takebackmove();
-                return beta;
-            }
-            if (v > alpha && v < beta) v = -searchChild(-beta, -alpha, childDepth, ply + 1, false, givesCheck);
-        }
+        const int v = searchMove(firstMove, alpha, beta, childDepth, ply + 1, givesCheck);
         b->takebackmove();
         if (stopped) return beta;
 
@@ -638,25 +698,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         endRow(this, ply);
         return b->kingAttacked(b->side) ? ply - INF : 0;
     }
-
-    TTe entry;
-    if (type == TT_LOWER) {
-        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
-        list.addKiller(bestMove);
-        entry.move = static_cast<int>(bestMove.word);
-        entry.score = std::min(best, MATE_BOUND);
-    } else if (type == TT_UPPER) {
-        entry.move = 0;
-        entry.score = std::max(best, -MATE_BOUND);
-    } else {
-        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
-        entry.move = static_cast<int>(bestMove.word);
-        entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
-        saveBestLine(ply, bestMove, PV_SEARCH);
-    }
-    entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, type);
-    entry.lock = b->z2;
-    b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+    storeNode(b, type, best, bestMove, depth, ply);
     return best;
 }
 

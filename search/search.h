@@ -111,10 +111,24 @@ public:
     bool plyLimitHit;
 
 private:
-    // The search of a child node: negascout, or quiescence below one ply.
-    int searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck);
-    // The check extension of a move, counted.
-    int checkExtension(bool givesCheck);
+    // How a probe of the table or the recognizers left the node: nothing found;
+    // found, and the node goes on (its window perhaps narrowed); or its score.
+    enum class Probe { MISS, HIT, CUT };
+
+    // The steps of negascout in the order a node takes them, inline in search.cpp
+    // (the only place that calls them) so that a node costs no more calls. They
+    // take the node's board rather than reading the member again after each call.
+    inline Probe probeTable(Board* b, int& alpha, int& beta, int depth, int ply, Move& hashMove, int& score);
+    inline Probe probeRecognizers(const Board* b, int& alpha, int& beta, int& score);
+    inline bool nullMoveCuts(Board* b, int beta, int depth, int ply, int& nodeExt, int& score);
+    inline bool setFutility(const Board* b, int alpha, int depth, int& nodeExt, int& gap, int& best);
+    inline int checkExtension(bool givesCheck);
+    inline int moveExtension(const Board* b, const Move& move, bool givesCheck);
+    inline int scaleExtension(int e, int nodeExt, int ply) const;
+    inline int searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck);
+    inline int searchMove(bool firstMove, int alpha, int beta, int depth, int ply, bool givesCheck);
+    inline void storeNode(Board* b, int type, int best, const Move& bestMove, int depth, int ply);
+    inline void storeEntry(Board* b, TTe& entry, int depth, int type);
 
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
