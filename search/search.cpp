@@ -106,6 +106,26 @@ inline void endRow(Search* s, int ply) {
     s->pvLength[ply] = 0;
 }
 
+// One move of the human thinking line, n the game's ply count before it: the move
+// number before White's moves and before a first move of Black's; the first move
+// marked "!" or "!!" after a jump of the score.
+std::string lineToken(const std::string& san, bool whiteToMove, int n, bool first, int jump) {
+    std::string token;
+    if (whiteToMove)
+        token = std::to_string(n / 2 + 1) + "." + san;
+    else if (first)
+        token = std::to_string(n / 2 + 1) + "..." + san;
+    else
+        token = san;
+    if (first) {
+        if (jump > GREAT_JUMP)
+            token += "!!";
+        else if (jump > GOOD_JUMP)
+            token += "!";
+    }
+    return token + " ";
+}
+
 }  // namespace
 
 Search::Search(Board* b)
@@ -805,23 +825,35 @@ bool Search::time_up() {
 }
 
 void Search::printSearchInfo(int depth, int score, bool completed, bool failLow, bool failHigh) {
-    Board* const b = board;
     const double seconds = elapsedMs() / 1000.0;
     const bool proto = protocolMode() && !silent;
     std::ostream* const human = humanStream();
+    const char marker = completed ? '.' : failHigh ? '+' : failLow ? '-' : ' ';
 
+    printLineHeads(proto, human, depth, score, seconds, marker);
+    printLineMoves(proto, human, score, failLow);
+    if (human) *human << std::endl;
+    if (proto) std::cout << std::endl;
+    lastScore = score;
+}
+
+void Search::printLineHeads(bool proto, std::ostream* human, int depth, int score, double seconds,
+                            char marker) const {
     if (proto)
         std::cout << depth << " " << score << " " << static_cast<long long>(std::nearbyint(seconds * 100)) << " "
                   << nodes << " ";
-    if (human) {
-        std::ostream& os = *human;
-        const char marker = completed ? '.' : failHigh ? '+' : failLow ? '-' : ' ';
-        os << std::right << std::setw(2) << depth << marker << std::fixed << std::setprecision(2)
-           << std::setw(7) << seconds << std::setw(7) << score / 100.0 << std::setw(10) << nodes << " ";
-    }
+    if (human)
+        *human << std::right << std::setw(2) << depth << marker << std::fixed << std::setprecision(2)
+               << std::setw(7) << seconds << std::setw(7) << score / 100.0 << std::setw(10) << nodes << " ";
+}
 
+// Walks row 0 on the board, continued from the table where it ends, and writes
+// each move to both lines; the board and its ply-0 list come back as they were.
+void Search::printLineMoves(bool proto, std::ostream* human, int score, bool failLow) {
+    Board* const b = board;
     static MoveStack saved;
     saved = b->moveStacks[0];
+    // The game's ply count, made even when White is to move and odd when Black is.
     int n = b->plyCount;
     if (b->side == WHITE) {
         if (n & 1) --n;
@@ -834,41 +866,12 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
     for (int i = 0; i < MAX_PLY - 1; ++i) {
         // Moving along the line must leave room in the history.
         if (b->plyCount >= HISTORY_SIZE - 1) break;
-        if (pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) {
-            TTe probe(static_cast<int>(b->z2), LINE_PROBE_DRAFT, b->side, b->castle, b->ep);
-            if (!b->tt->lookup(probe, static_cast<int>(b->z1))) break;
-            if (b->repititions() > 0) break;
-            pv[0][i].move = probe.move;
-            pv[0][i].flag = PV_TABLE;
-            pv[0][i + 1].flag = PV_END;
-        }
+        if ((pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) && !extendLineFromTable(i)) break;
         const Move pm(pv[0][i].move);
-        b->gen(0, true);
-        const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
-        if (found.isEmpty() || found.word != pm.word) break;
-        const int mover = b->side;
-        b->makemove(pm);
-        if (b->kingAttacked(mover)) {
-            b->takebackmove();
-            break;
-        }
-        b->takebackmove();
+        if (!lineMovePlayable(pm)) break;
         const std::string san = toSAN(pm, b);
         if (proto) std::cout << san << " ";
-        std::string token;
-        if (b->side == WHITE)
-            token = std::to_string(n / 2 + 1) + "." + san;
-        else if (i == 0)
-            token = std::to_string(n / 2 + 1) + "..." + san;
-        else
-            token = san;
-        if (i == 0) {
-            if (score - lastScore > GREAT_JUMP)
-                token += "!!";
-            else if (score - lastScore > GOOD_JUMP)
-                token += "!";
-        }
-        token += " ";
+        const std::string token = lineToken(san, b->side == WHITE, n, i == 0, score - lastScore);
         const int len = static_cast<int>(token.size());
         if (human) {
             if (column + len > WRAP_COLUMN) {
@@ -885,10 +888,33 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
     }
     while (made-- > 0) b->takebackmove();
     b->moveStacks[0] = saved;
+}
 
-    if (human) *human << std::endl;
-    if (proto) std::cout << std::endl;
-    lastScore = score;
+// Row 0 ends at i: continues it with the table's move for the position on the
+// board, unless the table has none or the position repeats (the line would cycle).
+bool Search::extendLineFromTable(int i) {
+    Board* const b = board;
+    TTe probe(static_cast<int>(b->z2), LINE_PROBE_DRAFT, b->side, b->castle, b->ep);
+    if (!b->tt->lookup(probe, static_cast<int>(b->z1))) return false;
+    if (b->repititions() > 0) return false;
+    pv[0][i].move = probe.move;
+    pv[0][i].flag = PV_TABLE;
+    pv[0][i + 1].flag = PV_END;
+    return true;
+}
+
+// Whether a move of the line, which may come from the table, is a legal move of
+// the position on the board in every bit. Regenerates the ply-0 list.
+bool Search::lineMovePlayable(const Move& pm) {
+    Board* const b = board;
+    b->gen(0, true);
+    const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
+    if (found.isEmpty() || found.word != pm.word) return false;
+    const int mover = b->side;
+    b->makemove(pm);
+    const bool legal = !b->kingAttacked(mover);
+    b->takebackmove();
+    return legal;
 }
 
 void Search::dumpSearchStats() {

@@ -2,6 +2,7 @@
 // with null move, fractional extensions, futility pruning and quiescence.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 #include "board/board.h"
@@ -129,6 +130,12 @@ private:
     inline int searchMove(bool firstMove, int alpha, int beta, int depth, int ply, bool givesCheck);
     inline void storeNode(Board* b, int type, int best, const Move& bestMove, int depth, int ply);
     inline void storeEntry(Board* b, TTe& entry, int depth, int type);
+
+    // The parts of a thinking line.
+    void printLineHeads(bool proto, std::ostream* human, int depth, int score, double seconds, char marker) const;
+    void printLineMoves(bool proto, std::ostream* human, int score, bool failLow);
+    bool extendLineFromTable(int i);
+    bool lineMovePlayable(const Move& pm);
 
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
