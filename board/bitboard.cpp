@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <iostream>
 
+#include "board/move.h"
+
 const int rotate90[64] = {
     7, 15, 23, 31, 39, 47, 55, 63, 6, 14, 22, 30, 38, 46, 54, 62,
     5, 13, 21, 29, 37, 45, 53, 61, 4, 12, 20, 28, 36, 44, 52, 60,
@@ -175,10 +177,10 @@ void init() {
     }
     for (int s = 0; s < 64; ++s) rookLines[s] = fileMask[s & 7] | rowMask[s >> 3];
 
-    wLongCastlePath = squares({57, 58, 59});
-    wShortCastlePath = squares({61, 62});
-    bLongCastlePath = squares({1, 2, 3});
-    bShortCastlePath = squares({5, 6});
+    wLongCastlePath = squares({SQ_B1, SQ_C1, SQ_D1});
+    wShortCastlePath = squares({SQ_F1, SQ_G1});
+    bLongCastlePath = squares({SQ_B8, SQ_C8, SQ_D8});
+    bShortCastlePath = squares({SQ_F8, SQ_G8});
     notFileA = ~fileMask[0];
     notFileH = ~fileMask[7];
     cornerA1 = squares({56, 57, 48, 49});

@@ -5,40 +5,40 @@ namespace {
 // White scans from high squares, Black from low ones (and the reverse for the target squares).
 template <int US>
 inline int popFirst(uint64_t& b) {
-    return US == 2 ? popHigh(b) : popLow(b);
+    return US == WHITE ? popHigh(b) : popLow(b);
 }
 template <int US>
 inline int popTarget(uint64_t& b) {
-    return US == 2 ? popLow(b) : popHigh(b);
+    return US == WHITE ? popLow(b) : popHigh(b);
 }
 
 }  // namespace
 
 void Board::genKingEvasions(int ply) {
-    if (side == 2) genEvasions<2>(ply);
-    else genEvasions<1>(ply);
+    if (side == WHITE) genEvasions<WHITE>(ply);
+    else genEvasions<BLACK>(ply);
 }
 
 template <int US>
 void Board::genEvasions(int ply) {
-    constexpr int THEM = US ^ 3;
+    constexpr int THEM = XSIDE(US);
     MoveStack& l = moveStacks[ply];
     l.count = 0;
     currentList = &l;
     emptySquares = ~(wPieces | bPieces);
 
-    const int k = US == 2 ? wKingSquare : bKingSquare;
-    const uint64_t own = US == 2 ? wPieces : bPieces;
-    const uint64_t uPawns = US == 2 ? wPawns : bPawns, uKnights = US == 2 ? wKnights : bKnights;
-    const uint64_t uRQ = US == 2 ? (wRooks | wQueens) : (bRooks | bQueens);
-    const uint64_t uBQ = US == 2 ? (wBishops | wQueens) : (bBishops | bQueens);
-    const uint64_t tPawns = US == 2 ? bPawns : wPawns, tKnights = US == 2 ? bKnights : wKnights;
-    const uint64_t tRQ = US == 2 ? (bRooks | bQueens) : (wRooks | wQueens);
-    const uint64_t tBQ = US == 2 ? (bBishops | bQueens) : (wBishops | wQueens);
-    const uint64_t tKing = US == 2 ? bKing : wKing;
+    const int k = US == WHITE ? wKingSquare : bKingSquare;
+    const uint64_t own = US == WHITE ? wPieces : bPieces;
+    const uint64_t uPawns = US == WHITE ? wPawns : bPawns, uKnights = US == WHITE ? wKnights : bKnights;
+    const uint64_t uRQ = US == WHITE ? (wRooks | wQueens) : (bRooks | bQueens);
+    const uint64_t uBQ = US == WHITE ? (wBishops | wQueens) : (bBishops | bQueens);
+    const uint64_t tPawns = US == WHITE ? bPawns : wPawns, tKnights = US == WHITE ? bKnights : wKnights;
+    const uint64_t tRQ = US == WHITE ? (bRooks | bQueens) : (wRooks | wQueens);
+    const uint64_t tBQ = US == WHITE ? (bBishops | bQueens) : (wBishops | wQueens);
+    const uint64_t tKing = US == WHITE ? bKing : wKing;
     // Squares from which a pawn of ours / theirs attacks a square.
-    const uint64_t* ourPawnFrom = US == 2 ? blackPawnAttacks : whitePawnAttacks;
-    const uint64_t* theirPawnFrom = US == 2 ? whitePawnAttacks : blackPawnAttacks;
+    const uint64_t* ourPawnFrom = US == WHITE ? blackPawnAttacks : whitePawnAttacks;
+    const uint64_t* theirPawnFrom = US == WHITE ? whitePawnAttacks : blackPawnAttacks;
 
     uint64_t checkers = (theirPawnFrom[k] & tPawns) | (knightMoves[k] & tKnights) | (kingMoves[k] & tKing);
     if (tRQ & rookLines[k]) checkers |= rankFileAttacks(k) & tRQ;
@@ -59,23 +59,23 @@ void Board::genEvasions(int ply) {
     while (targets) {
         int t = popFirst<US>(targets);
         uint64_t mt = squareMask[t];
-        int x = US == 2 ? getBlackPieceFromBBs(t) : getWhitePieceFromBBs(t);
-        if (x == 6) continue;  // never a king capture
+        int x = US == WHITE ? getBlackPieceFromBBs(t) : getWhitePieceFromBBs(t);
+        if (x == KING) continue;  // never a king capture
         if (!(checkers & mt)) {
             int dir = direction[t][k];
             if (dir == d1 || dir == d2) continue;
         }
         if (isAttacked(t, THEM)) continue;
-        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | 6 << 16 | x << 19) | MF_CAPTURE)));
-        else l.push(Move(k, t, 6, 0));
+        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | KING << 16 | x << 19) | MF_CAPTURE)));
+        else l.push(Move(k, t, KING, 0));
     }
     if (nCheckers != 1) return;
 
     const int c = lsb(checkers);
-    const int p = US == 2 ? getBlackPieceFromBBs(c) : getWhitePieceFromBBs(c);
-    if (p == 6) return;
+    const int p = US == WHITE ? getBlackPieceFromBBs(c) : getWhitePieceFromBBs(c);
+    if (p == KING) return;
     uint64_t blockSquares = squareMask[c];
-    if (p != 1) blockSquares |= betweenSquares[c][k];
+    if (p != PAWN) blockSquares |= betweenSquares[c][k];
 
     // An en-passant capture also empties the captured pawn's square, which no pin
     // test of the capturer sees; a set-up position can open a line to the king that
@@ -95,7 +95,7 @@ void Board::genEvasions(int ply) {
             movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
         } else {
             movers = knightMoves[s] & uKnights;
-            if (US == 2) {
+            if (US == WHITE) {
                 if (s < 48) {
                     if (wPawns & squareMask[s + 8]) movers |= squareMask[s + 8];
                     else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (wPawns & squareMask[s + 16]))
@@ -116,19 +116,19 @@ void Board::genEvasions(int ply) {
 
         while (movers) {
             int r = popFirst<US>(movers);
-            if ((US == 2 ? pinnedByBlackPiece(r, k) : pinnedByWhitePiece(r, k)) != 0) continue;
-            int piece = US == 2 ? getWhitePieceFromBBs(r) : getBlackPieceFromBBs(r);
+            if ((US == WHITE ? pinnedByBlackPiece(r, k) : pinnedByWhitePiece(r, k)) != 0) continue;
+            int piece = US == WHITE ? getWhitePieceFromBBs(r) : getBlackPieceFromBBs(r);
             uint32_t w = static_cast<uint32_t>(r | s << 8 | piece << 16);
             if (s == c) w |= MF_CAPTURE | static_cast<uint32_t>(p) << 19;
-            if (piece == 1) {
+            if (piece == PAWN) {
                 w |= MF_PAWN;
                 if (s != c) {
-                    if (r == s + (US == 2 ? 16 : -16)) w |= MF_PAWN2;
-                    else if (COL(r) != COL(s)) w |= MF_EP | 1u << 19;
+                    if (r == s + (US == WHITE ? 16 : -16)) w |= MF_PAWN2;
+                    else if (COL(r) != COL(s)) w |= MF_EP | PAWN << 19;
                 }
                 Move m(static_cast<int>(w));
                 if ((w & MF_EP) && !epLegal(m)) continue;
-                if (US == 2 ? s < 8 : s >= 56) {
+                if (US == WHITE ? s < 8 : s >= 56) {
                     m.word |= MF_PROM;
                     l.pushProm(m);
                 } else {
@@ -141,16 +141,16 @@ void Board::genEvasions(int ply) {
     }
 
     // A pawn that just made its double step and gives check can be taken en passant.
-    if (p == 1 && ep && c == (US == 2 ? ep + 8 : ep - 8)) {
+    if (p == PAWN && ep && c == (US == WHITE ? ep + 8 : ep - 8)) {
         uint64_t f = ourPawnFrom[ep] & uPawns;
         while (f) {
             int r = popTarget<US>(f);
-            if ((US == 2 ? pinnedToWhiteKing(r) : pinnedToBlackKing(r)) != 0) continue;
-            const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | 1 << 16 | 1 << 19) | MF_EP | MF_PAWN));
+            if ((US == WHITE ? pinnedToWhiteKing(r) : pinnedToBlackKing(r)) != 0) continue;
+            const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
             if (epLegal(m)) l.push(m);
         }
     }
 }
 
-template void Board::genEvasions<1>(int);
-template void Board::genEvasions<2>(int);
+template void Board::genEvasions<BLACK>(int);
+template void Board::genEvasions<WHITE>(int);

@@ -60,7 +60,7 @@ int Board::gen(int ply, bool all) {
     if (all) moveStacks[ply].count = 0;
     currentList = &moveStacks[ply];
     emptySquares = ~(wPieces | bPieces);
-    if (side == 2) {
+    if (side == WHITE) {
         if (all) genWhitePawnCaps(ply);
         genWhiteFileRankAttacks(ply, all);
         genWhiteDiagonalAttacks(ply, all);
@@ -85,7 +85,7 @@ int Board::genWhiteFileRankAttacks(int, bool all) {
     uint64_t movers = wRooks | wQueens;
     while (movers) {
         int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 4;
+        int piece = (wQueens & squareMask[from]) ? QUEEN : ROOK;
         uint64_t a = rankFileAttacks(from);
         uint64_t t = a & emptySquares;
         while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
@@ -107,7 +107,7 @@ int Board::genWhiteDiagonalAttacks(int, bool all) {
     uint64_t movers = wBishops | wQueens;
     while (movers) {
         int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 3;
+        int piece = (wQueens & squareMask[from]) ? QUEEN : BISHOP;
         uint64_t a = diagAttacks(from);
         uint64_t t = a & emptySquares;
         while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
@@ -131,14 +131,14 @@ int Board::genWhiteKnightAttacks(int, bool all) {
         int from = popHigh(movers);
         uint64_t a = knightMoves[from];
         uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), 2, 0))));
+        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), KNIGHT, 0))));
         if (all) {
             t = a & bPieces;
             while (t) {
                 int to = popHigh(t);
                 int x = capturedBlack(*this, squareMask[to]);
                 if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, 2, x))));
+                l.push(Move(static_cast<int>(captureWord(from, to, KNIGHT, x))));
             }
         }
     }
@@ -151,23 +151,18 @@ int Board::genWhiteKingAttacks(int, bool all) {
     int from = wKingSquare;
     uint64_t a = kingMoves[from];
     uint64_t t = a & emptySquares;
-    while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), 6, 0))));
+    while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), KING, 0))));
     if (all) {
         t = a & bPieces;
         while (t) {
             int to = popHigh(t);
             int x = getBlackPieceFromBBs(to);
-            if (x == 6) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, 6, x))));
+            if (x == KING) return 0;
+            l.push(Move(static_cast<int>(captureWord(from, to, KING, x))));
         }
     }
-    uint64_t occ = wPieces | bPieces;
-    if ((castle & 1) && !(wShortCastlePath & occ) && (wKing & squareMask[60]) && (wRooks & squareMask[63]) &&
-        !isAttacked(61, 1) && !isAttacked(62, 1) && !isAttacked(60, 1))
-        l.push(Move(60, 62, 6, 2));
-    if ((castle & 2) && !(wLongCastlePath & occ) && (wKing & squareMask[60]) && (wRooks & squareMask[56]) &&
-        !isAttacked(58, 1) && !isAttacked(59, 1) && !isAttacked(60, 1))
-        l.push(Move(60, 58, 6, 2));
+    if (castleOpen<WHITE, true>()) l.push(castleMove(WHITE, true));
+    if (castleOpen<WHITE, false>()) l.push(castleMove(WHITE, false));
     return 1;
 }
 
@@ -178,8 +173,8 @@ void Board::genWhitePawnNonCaps(int) {
     const uint64_t twoOpen = (emptySquares << 8) & rowMask[5];
     while (t) {
         int to = popHigh(t);
-        l.push(Move(static_cast<int>(word(to + 8, to, 1, MF_PAWN))));
-        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to + 8, to - 8, 1, MF_PAWN | MF_PAWN2))));
+        l.push(Move(static_cast<int>(word(to + 8, to, PAWN, MF_PAWN))));
+        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to + 8, to - 8, PAWN, MF_PAWN | MF_PAWN2))));
     }
 }
 
@@ -192,7 +187,7 @@ int Board::genWhitePawnCaps(int) {
             int to = popHigh(t);
             int x = capturedBlack(*this, squareMask[to]);
             if (!x) return 0;
-            Move m(static_cast<int>(captureWord(to + delta, to, 1, x) | MF_PAWN));
+            Move m(static_cast<int>(captureWord(to + delta, to, PAWN, x) | MF_PAWN));
             if (to < 8) {
                 m.word |= MF_PROM;
                 l.pushProm(m);
@@ -203,12 +198,12 @@ int Board::genWhitePawnCaps(int) {
     }
     if (ep) {
         uint64_t f = blackPawnAttacks[ep] & wPawns;
-        while (f) l.push(Move(static_cast<int>(word(popHigh(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
+        while (f) l.push(Move(static_cast<int>(word(popHigh(f), ep, PAWN, MF_EP | MF_PAWN) | PAWN << 19)));
     }
     uint64_t t = ((wPawns & rowMask[1]) >> 8) & emptySquares;
     while (t) {
         int to = popLow(t);
-        Move m(static_cast<int>(word(to + 8, to, 1, MF_PAWN | MF_PROM)));
+        Move m(static_cast<int>(word(to + 8, to, PAWN, MF_PAWN | MF_PROM)));
         l.pushProm(m);
     }
     return 1;
@@ -219,7 +214,7 @@ int Board::genWhiteFileRankCaps(int) {
     uint64_t movers = wRooks | wQueens;
     while (movers) {
         int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 4;
+        int piece = (wQueens & squareMask[from]) ? QUEEN : ROOK;
         uint64_t t = rankFileAttacks(from) & bPieces;
         while (t) {
             int to = popHigh(t);
@@ -236,7 +231,7 @@ int Board::genWhiteDiagonalCaps(int) {
     uint64_t movers = wBishops | wQueens;
     while (movers) {
         int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 3;
+        int piece = (wQueens & squareMask[from]) ? QUEEN : BISHOP;
         uint64_t t = diagAttacks(from) & bPieces;
         while (t) {
             int to = popHigh(t);
@@ -255,7 +250,7 @@ int Board::genBlackFileRankAttacks(int, bool all) {
     uint64_t movers = bRooks | bQueens;
     while (movers) {
         int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 4;
+        int piece = (bQueens & squareMask[from]) ? QUEEN : ROOK;
         uint64_t a = rankFileAttacks(from);
         uint64_t t = a & emptySquares;
         while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
@@ -277,7 +272,7 @@ int Board::genBlackDiagonalAttacks(int, bool all) {
     uint64_t movers = bBishops | bQueens;
     while (movers) {
         int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 3;
+        int piece = (bQueens & squareMask[from]) ? QUEEN : BISHOP;
         uint64_t a = diagAttacks(from);
         uint64_t t = a & emptySquares;
         while (t) l.push(Move(static_cast<int>(word(from, popLow(t), piece, 0))));
@@ -301,14 +296,14 @@ int Board::genBlackKnightAttacks(int, bool all) {
         int from = popLow(movers);
         uint64_t a = knightMoves[from];
         uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popLow(t), 2, 0))));
+        while (t) l.push(Move(static_cast<int>(word(from, popLow(t), KNIGHT, 0))));
         if (all) {
             t = a & wPieces;
             while (t) {
                 int to = popLow(t);
                 int x = capturedWhite(*this, squareMask[to]);
                 if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, 2, x))));
+                l.push(Move(static_cast<int>(captureWord(from, to, KNIGHT, x))));
             }
         }
     }
@@ -321,23 +316,18 @@ int Board::genBlackKingAttacks(int, bool all) {
     int from = bKingSquare;
     uint64_t a = kingMoves[from];
     uint64_t t = a & emptySquares;
-    while (t) l.push(Move(static_cast<int>(word(from, popLow(t), 6, 0))));
+    while (t) l.push(Move(static_cast<int>(word(from, popLow(t), KING, 0))));
     if (all) {
         t = a & wPieces;
         while (t) {
             int to = popLow(t);
             int x = getWhitePieceFromBBs(to);
-            if (x == 6) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, 6, x))));
+            if (x == KING) return 0;
+            l.push(Move(static_cast<int>(captureWord(from, to, KING, x))));
         }
     }
-    uint64_t occ = wPieces | bPieces;
-    if ((castle & 4) && !(bShortCastlePath & occ) && (bKing & squareMask[4]) && (bRooks & squareMask[7]) &&
-        !isAttacked(5, 2) && !isAttacked(6, 2) && !isAttacked(4, 2))
-        l.push(Move(4, 6, 6, 2));
-    if ((castle & 8) && !(bLongCastlePath & occ) && (bKing & squareMask[4]) && (bRooks & squareMask[0]) &&
-        !isAttacked(2, 2) && !isAttacked(3, 2) && !isAttacked(4, 2))
-        l.push(Move(4, 2, 6, 2));
+    if (castleOpen<BLACK, true>()) l.push(castleMove(BLACK, true));
+    if (castleOpen<BLACK, false>()) l.push(castleMove(BLACK, false));
     return 1;
 }
 
@@ -347,8 +337,8 @@ void Board::genBlackPawnNonCaps(int) {
     const uint64_t twoOpen = (emptySquares >> 8) & rowMask[2];
     while (t) {
         int to = popHigh(t);
-        l.push(Move(static_cast<int>(word(to - 8, to, 1, MF_PAWN))));
-        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to - 8, to + 8, 1, MF_PAWN | MF_PAWN2))));
+        l.push(Move(static_cast<int>(word(to - 8, to, PAWN, MF_PAWN))));
+        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to - 8, to + 8, PAWN, MF_PAWN | MF_PAWN2))));
     }
 }
 
@@ -361,7 +351,7 @@ int Board::genBlackPawnCaps(int) {
             int to = popLow(t);
             int x = capturedWhite(*this, squareMask[to]);
             if (!x) return 0;
-            Move m(static_cast<int>(captureWord(to - delta, to, 1, x) | MF_PAWN));
+            Move m(static_cast<int>(captureWord(to - delta, to, PAWN, x) | MF_PAWN));
             if (to >= 56) {
                 m.word |= MF_PROM;
                 l.pushProm(m);
@@ -372,12 +362,12 @@ int Board::genBlackPawnCaps(int) {
     }
     if (ep) {
         uint64_t f = whitePawnAttacks[ep] & bPawns;
-        while (f) l.push(Move(static_cast<int>(word(popLow(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
+        while (f) l.push(Move(static_cast<int>(word(popLow(f), ep, PAWN, MF_EP | MF_PAWN) | PAWN << 19)));
     }
     uint64_t t = ((bPawns & rowMask[6]) << 8) & emptySquares;
     while (t) {
         int to = popHigh(t);
-        Move m(static_cast<int>(word(to - 8, to, 1, MF_PAWN | MF_PROM)));
+        Move m(static_cast<int>(word(to - 8, to, PAWN, MF_PAWN | MF_PROM)));
         l.pushProm(m);
     }
     return 1;
@@ -388,7 +378,7 @@ int Board::genBlackFileRankCaps(int) {
     uint64_t movers = bRooks | bQueens;
     while (movers) {
         int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 4;
+        int piece = (bQueens & squareMask[from]) ? QUEEN : ROOK;
         uint64_t t = rankFileAttacks(from) & wPieces;
         while (t) {
             int to = popLow(t);
@@ -405,7 +395,7 @@ int Board::genBlackDiagonalCaps(int) {
     uint64_t movers = bBishops | bQueens;
     while (movers) {
         int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 3;
+        int piece = (bQueens & squareMask[from]) ? QUEEN : BISHOP;
         uint64_t t = diagAttacks(from) & wPieces;
         while (t) {
             int to = popLow(t);

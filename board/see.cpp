@@ -35,8 +35,8 @@ int Board::see(const Move& m) const {
     attackers |= xrayBehind(*this, t, f, remaining, occ, rq, bq);
 
     // Nothing of the other side recaptures: the first capture stands.
-    int next = side ^ 3;
-    if (!(attackers & (next == 2 ? wPieces : bPieces))) return gain;
+    int next = XSIDE(side);
+    if (!(attackers & (next == WHITE ? wPieces : bPieces))) return gain;
 
     // One entry per capture: at most every man on the board takes part once.
     int swap[40];
@@ -45,21 +45,21 @@ int Board::see(const Move& m) const {
     int n = 2;
     // While the side to capture has a man on the square: its least valuable one,
     // White's from the top of the board.
-    while (n < 40 && (attackers & (next == 2 ? wPieces : bPieces))) {
+    while (n < 40 && (attackers & (next == WHITE ? wPieces : bPieces))) {
         BitBoard* const* boards = pieceBoards[next];
-        int kind = 1;
+        int kind = PAWN;
         uint64_t mine = 0;
-        while (kind <= 6 && !(mine = attackers & *boards[kind])) ++kind;
+        while (kind <= KING && !(mine = attackers & *boards[kind])) ++kind;
         if (!mine) break;
-        const int o = next == 2 ? msb(mine) : lsb(mine);
+        const int o = next == WHITE ? msb(mine) : lsb(mine);
         attackers &= ~squareMask[o];
         remaining &= ~squareMask[o];
         attackers |= xrayBehind(*this, t, o, remaining, occ, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
-        if (onTarget == 10000) break;
+        if (onTarget == 10000) break;  // the king was taken
         onTarget = pieceVal[kind];
-        next ^= 3;
+        next = XSIDE(next);
     }
     int r = -50000;
     for (int i = n - 1; i >= 1; --i) r = -(swap[i] > r ? swap[i] : r);
