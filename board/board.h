@@ -295,6 +295,8 @@ private:
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
     template <int US> void toggleCastleRook(int kingTo);
+    void pushHistory(const Move& m);
+    const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
     template <int BY> int pinnedBy(int sq, int kingSq) const;
     template <int US> bool moveLegal(const Move& m);

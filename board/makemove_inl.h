@@ -2,6 +2,30 @@
 // Included by board/board.h only.
 #pragma once
 
+// Saves what a take back of m needs at the current ply and steps to the next one.
+__attribute__((always_inline)) inline void Board::pushHistory(const Move& m) {
+    int n = plyCount;
+    HistoryEntry& h = history.entries[n];
+    h.move = m;
+    h.irreversibleCount = irreversibleCount;
+    h.fifty = fifty;
+    h.castle = castle;
+    h.ep = ep;
+    history.z1Keys[n] = z1;
+    plyCount = n + 1;
+}
+
+// Steps back one ply and restores the counters saved there; the entry tells the move.
+__attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
+    int n = --plyCount;
+    const HistoryEntry& h = history.entries[n];
+    irreversibleCount = h.irreversibleCount;
+    fifty = h.fifty;
+    castle = h.castle;
+    ep = h.ep;
+    return h;
+}
+
 // The rook's half of a castling with the king arriving on kingTo. It XORs, so make
 // and take back share it. Always inlined: as a call it would change how the
 // compiler inlines make and take back into the search and perft loops.
@@ -47,15 +71,7 @@ inline void Board::makeT(const Move& m) {
     const uint32_t w = m.word;
     const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
 
-    int n = plyCount;
-    HistoryEntry& h = history.entries[n];
-    h.move = m;
-    h.irreversibleCount = irreversibleCount;
-    h.fifty = fifty;
-    h.castle = castle;
-    h.ep = ep;
-    history.z1Keys[n] = z1;
-    plyCount = n + 1;
+    pushHistory(m);
 
     castle &= castleMask[from] & castleMask[to];
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
@@ -261,13 +277,7 @@ inline void Board::makemove(const Move& m) {
 
 inline void Board::takebackmove() {
     side ^= 3;
-    int n = --plyCount;
-    const HistoryEntry& h = history.entries[n];
-    irreversibleCount = h.irreversibleCount;
-    fifty = h.fifty;
-    castle = h.castle;
-    ep = h.ep;
-    const Move m = h.move;
+    const Move m = popHistory().move;
     if ((m.word & 0xFFFF) == 0) {
         z1 ^= NULL_MOVE_KEY;
         return;
@@ -279,11 +289,6 @@ inline void Board::takebackmove() {
 template <int US>
 inline void Board::takebackFor(const Move& m) {
     side = US;
-    int n = --plyCount;
-    const HistoryEntry& h = history.entries[n];
-    irreversibleCount = h.irreversibleCount;
-    fifty = h.fifty;
-    castle = h.castle;
-    ep = h.ep;
+    popHistory();
     takebackT<US>(m);
 }
