@@ -116,13 +116,8 @@ public:
     void push(const Move& m) {
         if (count < MOVESTACK_SIZE) moves[count++] = m;
     }
-    // Queen, rook, knight, bishop; m keeps the bishop word.
-    void pushProm(Move& m) {
-        m.word = (m.word & ~(3u << 22)) | 3u << 22; push(m);
-        m.word = (m.word & ~(3u << 22)) | 2u << 22; push(m);
-        m.word = (m.word & ~(3u << 22)); push(m);
-        m.word = (m.word & ~(3u << 22)) | 1u << 22; push(m);
-    }
+    // The four promotions of m, queen first (pushPromotions below).
+    void pushProm(Move& m);
     void addKiller(const Move& m) {
         if (m.isCapture() || m.word == killer1.word) return;
         killer2 = killer1;
@@ -135,6 +130,19 @@ public:
     }
     int size() const { return count; }
 };
+
+// Appends the four promotions of m to a list (anything with push): queen, rook,
+// knight, bishop. m keeps the bishop word.
+template <class List>
+inline void pushPromotions(List& list, Move& m) {
+    static constexpr int order[4] = {QUEEN, ROOK, KNIGHT, BISHOP};
+    for (int piece : order) {
+        m.setPromPiece(piece);
+        list.push(m);
+    }
+}
+
+inline void MoveStack::pushProm(Move& m) { pushPromotions(*this, m); }
 
 class HistHeuristic {
 public:

@@ -40,14 +40,6 @@ public:
     void push(const Move& m) {
         if (c < MOVESTACK_SIZE) l.moves[c++] = m;
     }
-    // Queen, rook, knight, bishop.
-    void pushProm(Move& m) {
-        static const uint32_t codes[4] = {3, 2, 0, 1};
-        for (uint32_t code : codes) {
-            m.word = (m.word & ~(3u << 22)) | code << 22;
-            push(m);
-        }
-    }
 
 private:
     MoveStack& l;
@@ -190,7 +182,7 @@ int Board::genWhitePawnCaps(int) {
             Move m(static_cast<int>(captureWord(to + delta, to, PAWN, x) | MF_PAWN));
             if (to < 8) {
                 m.word |= MF_PROM;
-                l.pushProm(m);
+                pushPromotions(l, m);
             } else {
                 l.push(m);
             }
@@ -204,7 +196,7 @@ int Board::genWhitePawnCaps(int) {
     while (t) {
         int to = popLow(t);
         Move m(static_cast<int>(word(to + 8, to, PAWN, MF_PAWN | MF_PROM)));
-        l.pushProm(m);
+        pushPromotions(l, m);
     }
     return 1;
 }
@@ -354,7 +346,7 @@ int Board::genBlackPawnCaps(int) {
             Move m(static_cast<int>(captureWord(to - delta, to, PAWN, x) | MF_PAWN));
             if (to >= 56) {
                 m.word |= MF_PROM;
-                l.pushProm(m);
+                pushPromotions(l, m);
             } else {
                 l.push(m);
             }
@@ -368,7 +360,7 @@ int Board::genBlackPawnCaps(int) {
     while (t) {
         int to = popHigh(t);
         Move m(static_cast<int>(word(to - 8, to, PAWN, MF_PAWN | MF_PROM)));
-        l.pushProm(m);
+        pushPromotions(l, m);
     }
     return 1;
 }
