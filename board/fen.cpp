@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <string>
 
 #include "board/board.h"
@@ -242,24 +242,16 @@ bool Board::loadFENFile(const std::string& name) {
         return false;
     }
     tout << "OK." << std::endl;
-    // A FEN is short; a first line longer than this is no FEN.
+    // A FEN is short; a first line longer than this is no FEN. The CR of a CRLF end
+    // counts towards the length.
     constexpr std::size_t kMaxLine = 4096;
     std::string line;
-    bool ended = false;
-    char buf[512];
-    while (!ended && line.size() <= kMaxLine) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        const char* nl = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
-        line.append(buf, nl ? static_cast<std::size_t>(nl - buf) : static_cast<std::size_t>(n));
-        ended = nl != nullptr;
+    bool tooLong = false;
+    {
+        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in);  // closes fd
+        std::istream in(&file);
+        readFileLine(in, line, kMaxLine, tooLong);
     }
-    ::close(fd);
-    if (line.size() > kMaxLine) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tooLong) return false;
     return setupFEN(line);
 }
