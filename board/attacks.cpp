@@ -1,26 +1,11 @@
 #include "board/board.h"
 
-namespace {
-
-// The line attack set of sq along one line kind (1 rank, 2 file, 3 step-7 diagonal, 4 step-9 diagonal).
-inline uint64_t lineAttacks(const Board& b, int sq, int kind) {
-    switch (kind) {
-        case 1: return rankAttacks[sq][GET_RANK(b.wPieces | b.bPieces, sq)];
-        case 2: return fileAttacks[sq][fileByte(b.wPiec90C | b.bPiec90C, sq)];
-        case 3: return diagH8A1Attacks[sq][diagByteAC(b.wPiec45AC | b.bPiec45AC, sq)];
-        case 4: return diagA8H1Attacks[sq][diagByteC(b.wPiec45C | b.bPiec45C, sq)];
-        default: return 0;
-    }
-}
-
-}  // namespace
-
 // Pinned against kingSq by a slider of colour BY: the line kind, 0 when not pinned.
 template <int BY>
 int Board::pinnedBy(int sq, int kingSq) const {
     int k = direction[sq][kingSq];
     if (k == 0) return 0;
-    uint64_t a = lineAttacks(*this, sq, k);
+    uint64_t a = lineAttacks(sq, k);
     if (!(a & squareMask[kingSq])) return 0;
     const uint64_t queens = BY == WHITE ? wQueens : bQueens;
     uint64_t sliders = (k <= 2) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);

@@ -4,15 +4,9 @@ namespace {
 
 // Sliders that see t through o, once o has left the line. The lines are read on
 // the board as it stands: a man already taken off still blocks them.
-inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t occ, uint64_t rq,
-                           uint64_t bq) {
-    switch (direction[t][o]) {
-        case 1: return rankAttacks[o][GET_RANK(occ, o)] & rq & remaining;
-        case 2: return fileAttacks[o][fileByte(b.wPiec90C | b.bPiec90C, o)] & rq & remaining;
-        case 3: return diagH8A1Attacks[o][diagByteAC(b.wPiec45AC | b.bPiec45AC, o)] & bq & remaining;
-        case 4: return diagA8H1Attacks[o][diagByteC(b.wPiec45C | b.bPiec45C, o)] & bq & remaining;
-        default: return 0;
-    }
+inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t rq, uint64_t bq) {
+    const int kind = direction[t][o];
+    return b.lineAttacks(o, kind) & (kind <= 2 ? rq : bq) & remaining;
 }
 
 }  // namespace
@@ -23,7 +17,6 @@ int Board::see(const Move& m) const {
     if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - 100;
     int onTarget = m.isPromotion() ? pieceVal[m.getPromPiece()] : pieceVal[m.getPiece()];
 
-    const uint64_t occ = wPieces | bPieces;
     const uint64_t rq = wRooks | wQueens | bRooks | bQueens;
     const uint64_t bq = wBishops | wQueens | bBishops | bQueens;
     uint64_t attackers = (blackPawnAttacks[t] & wPawns) | (whitePawnAttacks[t] & bPawns) |
@@ -32,7 +25,7 @@ int Board::see(const Move& m) const {
     // The mover leaves the set for en-passant captures too, not only for bit-24 captures.
     if (m.isCapture() || m.isEpCapture()) attackers &= ~squareMask[f];
     uint64_t remaining = ~(squareMask[t] | squareMask[f]);
-    attackers |= xrayBehind(*this, t, f, remaining, occ, rq, bq);
+    attackers |= xrayBehind(*this, t, f, remaining, rq, bq);
 
     // Nothing of the other side recaptures: the first capture stands.
     int next = XSIDE(side);
@@ -54,7 +47,7 @@ int Board::see(const Move& m) const {
         const int o = next == WHITE ? msb(mine) : lsb(mine);
         attackers &= ~squareMask[o];
         remaining &= ~squareMask[o];
-        attackers |= xrayBehind(*this, t, o, remaining, occ, rq, bq);
+        attackers |= xrayBehind(*this, t, o, remaining, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
         if (onTarget == 10000) break;  // the king was taken
