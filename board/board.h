@@ -202,11 +202,20 @@ public:
         return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
                diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
     }
+    // The attack set of sq along one line kind of `direction` (1 rank, 2 file,
+    // 3 step-7 diagonal, 4 step-9 diagonal); empty for 0.
+    uint64_t lineAttacks(int sq, int kind) const {
+        switch (kind) {
+            case 1: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
+            case 2: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
+            case 3: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
+            case 4: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
+            default: return 0;
+        }
+    }
     // Whether a man of colour BY attacks sq: pawns and knights first, sliders only
-    // when one stands on a line through sq.
-    // Whether a man of colour BY attacks sq: pawns and knights first, sliders only
-    // when one stands on a line through sq. Always inlined, like the two-branch
-    // test it replaces, so that the search's inlining stays as it was.
+    // when one stands on a line through sq. Always inlined: left to the compiler it
+    // costs the search's move loop the inlining of make and take back.
     template <int BY>
     __attribute__((always_inline)) bool attackedBy(int sq) const {
         const uint64_t* pawnFrom = BY == WHITE ? blackPawnAttacks : whitePawnAttacks;
@@ -218,17 +227,6 @@ public:
         uint64_t bq = (BY == WHITE ? wBishops : bBishops) | queens;
         if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
         return (kingMoves[sq] & (BY == WHITE ? wKing : bKing)) != 0;
-    }
-    // The attack set of sq along one line kind of `direction` (1 rank, 2 file,
-    // 3 step-7 diagonal, 4 step-9 diagonal); empty for 0.
-    uint64_t lineAttacks(int sq, int kind) const {
-        switch (kind) {
-            case 1: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
-            case 2: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
-            case 3: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
-            case 4: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
-            default: return 0;
-        }
     }
     bool isAttacked(int sq, int byColour) const {
         return byColour == WHITE ? attackedBy<WHITE>(sq) : attackedBy<BLACK>(sq);
