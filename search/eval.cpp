@@ -47,12 +47,6 @@ constexpr int a2 = 48, h2 = 55, b3 = 41, g3 = 46;
 }  // namespace sq
 constexpr int TRAPPED_BISHOP = 103;
 
-inline int popLsb(uint64_t& x) {
-    int s = __builtin_ctzll(x);
-    x &= x - 1;
-    return s;
-}
-
 inline int lowBit8(unsigned x) { return __builtin_ctz(x); }
 inline int highBit8(unsigned x) { return 31 - __builtin_clz(x); }
 
@@ -249,13 +243,13 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     int t = 0, d = 0;
 
     for (uint64_t x = wp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         t += table[s];
         if (wCount[f]++) d -= 6;
         if (r > wRear[f]) wRear[f] = r;
     }
     for (uint64_t x = bp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         t -= table[mirror(s)];
         if (bCount[f]++) d += 6;
         if (r < bRear[f]) bRear[f] = r;
@@ -271,7 +265,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     unsigned wPassed = 0, bPassed = 0;
     bool isoCounted[8] = {false, false, false, false, false, false, false, false};
     for (uint64_t x = wp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         if (f < 7 && (wp & squareMask[s + 1])) d += 1;
         const bool passed = !(bp & whitePassedMask[s]);
         if (passed) {
@@ -293,7 +287,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     }
     for (int f = 0; f < 8; ++f) isoCounted[f] = false;
     for (uint64_t x = bp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         if (f < 7 && (bp & squareMask[s + 1])) d -= 1;
         const bool passed = !(wp & blackPassedMask[s]);
         if (passed) {
@@ -414,7 +408,7 @@ int Eval::bishop_eval(const Board* b, const int* table) const {
     int v = 0;
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     for (uint64_t x = b->wBishops; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
         if (d <= 3) v += 24 - 6 * d;
@@ -425,7 +419,7 @@ int Eval::bishop_eval(const Board* b, const int* table) const {
     if ((b->wBishops & squareMask[sq::h7]) && (bp & squareMask[sq::g6])) v -= TRAPPED_BISHOP;
     if (b->stats.nWhiteBishops >= 2) v += 6;
     for (uint64_t x = b->bBishops; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
         if (d <= 3) v -= 24 - 6 * d;
@@ -441,7 +435,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
     int v = 0;
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     for (uint64_t x = b->wKnights; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
         if (d <= 3) v += 24 - 6 * d;
@@ -454,7 +448,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
         }
     }
     for (uint64_t x = b->bKnights; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
         if (d <= 3) v -= 24 - 6 * d;
@@ -489,7 +483,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
     }
     seventh = 0;
     for (uint64_t x = b->bRooks; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         const int f = COL(s);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
@@ -508,12 +502,12 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
 int Eval::queen_eval(const Board* b) const {
     int v = 0;
     for (uint64_t x = b->wQueens; x;) {
-        const int d = distance[popLsb(x)][b->bKingSquare];
+        const int d = distance[popLow(x)][b->bKingSquare];
         if (d <= 3) v += 96 - 48 * d + 6 * d * d;
     }
     if ((b->wQueens & rowMask[1]) && (b->wRooks & rowMask[1])) v += 15;
     for (uint64_t x = b->bQueens; x;) {
-        const int d = distance[popLsb(x)][b->wKingSquare];
+        const int d = distance[popLow(x)][b->wKingSquare];
         if (d <= 3) v -= 96 - 48 * d + 6 * d * d;
     }
     if ((b->bQueens & rowMask[6]) && (b->bRooks & rowMask[6])) v -= 15;
