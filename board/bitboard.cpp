@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <iostream>
 
+#include "board/move.h"
+
 const int rotate90[64] = {
     7, 15, 23, 31, 39, 47, 55, 63, 6, 14, 22, 30, 38, 46, 54, 62,
     5, 13, 21, 29, 37, 45, 53, 61, 4, 12, 20, 28, 36, 44, 52, 60,
@@ -160,13 +162,8 @@ void walkLine(int s, int occ, LineKind kind, int dr, int df, uint64_t& attacks, 
     }
 }
 
-}  // namespace
-
-void init() {
-    if (tablesBuilt) return;
-    tablesBuilt = true;
-    std::cout << "#Initializing tables ..." << std::endl;
-
+// Square masks, the rows and files, and the rank-and-file lines.
+void initSquareMasks() {
     for (int i = 0; i < 8; ++i) fileMask[i] = rowMask[i] = 0;
     for (int s = 0; s < 64; ++s) {
         squareMask[s] = 1ULL << s;
@@ -174,18 +171,24 @@ void init() {
         rowMask[s >> 3] |= squareMask[s];
     }
     for (int s = 0; s < 64; ++s) rookLines[s] = fileMask[s & 7] | rowMask[s >> 3];
+}
 
-    wLongCastlePath = squares({57, 58, 59});
-    wShortCastlePath = squares({61, 62});
-    bLongCastlePath = squares({1, 2, 3});
-    bShortCastlePath = squares({5, 6});
+// The castling paths, the file masks for pawn-capture shifts and the corner blocks.
+void initFixedMasks() {
+    wLongCastlePath = squares({SQ_B1, SQ_C1, SQ_D1});
+    wShortCastlePath = squares({SQ_F1, SQ_G1});
+    bLongCastlePath = squares({SQ_B8, SQ_C8, SQ_D8});
+    bShortCastlePath = squares({SQ_F8, SQ_G8});
     notFileA = ~fileMask[0];
     notFileH = ~fileMask[7];
     cornerA1 = squares({56, 57, 48, 49});
     cornerA8 = squares({0, 1, 8, 9});
     cornerH1 = squares({62, 63, 54, 55});
     cornerH8 = squares({6, 7, 14, 15});
+}
 
+// Each square's bit on the rotated boards, and where its file and diagonals lie there.
+void initRotations() {
     for (int s = 0; s < 64; ++s) {
         mask45C[s] = 1ULL << rotate45C[s];
         mask45AC[s] = 1ULL << rotate45AC[s];
@@ -196,7 +199,9 @@ void init() {
         diagShiftAC[s] = static_cast<uint8_t>(diagStart[rotate45AC[s]]);
         diagMaskAC[s] = static_cast<uint8_t>(diagMask[rotate45AC[s]]);
     }
+}
 
+void initPawnAttacks() {
     for (int s = 0; s < 64; ++s) {
         int row = s >> 3, file = s & 7;
         whitePawnAttacks[s] = blackPawnAttacks[s] = 0;
@@ -209,7 +214,10 @@ void init() {
             if (file < 7) blackPawnAttacks[s] |= squareMask[s + 9];
         }
     }
+}
 
+// Knight and king destinations, through the mailbox so that no offset wraps an edge.
+void initLeaperMoves() {
     for (int s = 0; s < 64; ++s) {
         knightMoves[s] = kingMoves[s] = 0;
         for (int i = 0; i < 8; ++i) {
@@ -219,7 +227,11 @@ void init() {
             if (t != -1) kingMoves[s] |= squareMask[t];
         }
     }
+}
 
+// The slider attack and mobility tables for every square and line occupancy, then the
+// diagonal lines through each square.
+void initLineTables() {
     for (int s = 0; s < 64; ++s) {
         for (int occ = 0; occ < 256; ++occ) {
             walkLine(s, occ, RANK_LINE, 0, 1, rankAttacks[s][occ], rankMobility[s][occ]);
@@ -229,7 +241,9 @@ void init() {
         }
     }
     for (int s = 0; s < 64; ++s) bishopLines[s] = diagA8H1Attacks[s][0] | diagH8A1Attacks[s][0] | squareMask[s];
+}
 
+void initBitScans() {
     for (int v = 0; v < 256; ++v) {
         int n = 0;
         for (int k = 0; k < 8; ++k) n += (v >> k) & 1;
@@ -243,7 +257,10 @@ void init() {
         lsb16[v] = lo;
         msb16[v] = hi;
     }
+}
 
+// The line kind of each pair of squares; each iteration writes its own row only.
+void initDirections() {
 #pragma omp parallel for schedule(static)
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {
@@ -256,7 +273,10 @@ void init() {
             else direction[a][b] = 0;
         }
     }
+}
 
+// The squares strictly between two squares of a line kind, from the directions.
+void initBetween() {
     static const int step[5] = {0, 1, 8, 7, 9};
     for (int a = 0; a < 64; ++a) {
         betweenSquares[a][a] = 0;
@@ -270,7 +290,10 @@ void init() {
             betweenSquares[a][b] = betweenSquares[b][a] = between;
         }
     }
+}
 
+// The light squares and the passed-pawn masks of the evaluation.
+void initEvalMasks() {
     lightSquares = 0;
     for (int row = 0; row < 8; ++row) lightSquares |= (row % 2 == 0 ? 0x55ULL : 0xAAULL) << (8 * row);
     for (int s = 0; s < 64; ++s) {
@@ -284,7 +307,10 @@ void init() {
             }
         }
     }
+}
 
+// Each iteration writes its own row only.
+void initDistance() {
 #pragma omp parallel for schedule(static)
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {
@@ -292,6 +318,25 @@ void init() {
             distance[a][b] = dr > df ? dr : df;
         }
     }
+}
 
+}  // namespace
+
+// Each step reads only the tables of the steps before it.
+void init() {
+    if (tablesBuilt) return;
+    tablesBuilt = true;
+    std::cout << "#Initializing tables ..." << std::endl;
+    initSquareMasks();
+    initFixedMasks();
+    initRotations();
+    initPawnAttacks();
+    initLeaperMoves();
+    initLineTables();
+    initBitScans();
+    initDirections();
+    initBetween();
+    initEvalMasks();
+    initDistance();
     std::cout << "#Tables ready." << std::endl;
 }

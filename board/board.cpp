@@ -43,11 +43,11 @@ Board::Board(long long hashSize, long long pawnHashSize, SizeSource sizes)
 
     for (auto& row : pieceBoards)
         for (auto& p : row) p = nullptr;
-    BitBoard* white[7] = {nullptr, &wPawns, &wKnights, &wBishops, &wRooks, &wQueens, &wKing};
-    BitBoard* black[7] = {nullptr, &bPawns, &bKnights, &bBishops, &bRooks, &bQueens, &bKing};
-    for (int p = 0; p < 7; ++p) {
-        pieceBoards[2][p] = white[p];
-        pieceBoards[1][p] = black[p];
+    BitBoard* white[KING + 1] = {nullptr, &wPawns, &wKnights, &wBishops, &wRooks, &wQueens, &wKing};
+    BitBoard* black[KING + 1] = {nullptr, &bPawns, &bKnights, &bBishops, &bRooks, &bQueens, &bKing};
+    for (int p = NO_PIECE; p <= KING; ++p) {
+        pieceBoards[WHITE][p] = white[p];
+        pieceBoards[BLACK][p] = black[p];
     }
 
     std::cout << "#Initializing board" << std::endl;
@@ -73,13 +73,13 @@ void Board::initialize() {
 
 void Board::loadInitialPosition(ByteBoard& bb) {
     tout << "Loading start position ... ";
-    static const int backRank[8] = {4, 2, 3, 5, 6, 3, 2, 4};
-    for (int sq = 16; sq < 48; ++sq) bb.set(sq, 0, 0);
+    static const int backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    for (int sq = 16; sq < 48; ++sq) bb.set(sq, EMPTY, NO_PIECE);
     for (int f = 0; f < 8; ++f) {
-        bb.set(f, 1, backRank[f]);
-        bb.set(8 + f, 1, 1);
-        bb.set(48 + f, 2, 1);
-        bb.set(56 + f, 2, backRank[f]);
+        bb.set(f, BLACK, backRank[f]);
+        bb.set(8 + f, BLACK, PAWN);
+        bb.set(48 + f, WHITE, PAWN);
+        bb.set(56 + f, WHITE, backRank[f]);
     }
     initKeysFromByteBoard(bb);
     tout << "OK." << std::endl;
@@ -98,11 +98,11 @@ void Board::initBitBoardsFromByteBoard(const ByteBoard& bb) {
     wBishops = bBishops = wKnights = bKnights = wKing = bKing = 0;
     for (int sq = 0; sq < 64; ++sq) {
         int c = bb.getColor(sq), p = bb.getPiece(sq);
-        if ((c != 1 && c != 2) || p < 1 || p > 6) continue;
+        if ((c != BLACK && c != WHITE) || p < PAWN || p > KING) continue;
         *pieceBoards[c][p] |= squareMask[sq];
-        if (c == 2) wPieces |= squareMask[sq];
+        if (c == WHITE) wPieces |= squareMask[sq];
         else bPieces |= squareMask[sq];
-        if (p == 6) (c == 2 ? wKingSquare : bKingSquare) = sq;
+        if (p == KING) (c == WHITE ? wKingSquare : bKingSquare) = sq;
     }
     wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
     for (int sq = 0; sq < 64; ++sq) {
@@ -119,8 +119,8 @@ void Board::initBitBoardsFromByteBoard(const ByteBoard& bb) {
 }
 
 void Board::initPositionData() {
-    side = 2;
-    castle = 15;
+    side = WHITE;
+    castle = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
     wCastled = bCastled = 0;
     ep = 0;
     plyCount = 0;
@@ -135,14 +135,14 @@ void Board::initPositionData() {
 
 void Board::initStatsFromBitboards() {
     stats = PositionStats();
-    for (int p = 1; p <= 5; ++p) {
-        stats.count(2, p) = popCount(*pieceBoards[2][p]);
-        stats.count(1, p) = popCount(*pieceBoards[1][p]);
+    for (int p = PAWN; p <= QUEEN; ++p) {
+        stats.count(WHITE, p) = popCount(*pieceBoards[WHITE][p]);
+        stats.count(BLACK, p) = popCount(*pieceBoards[BLACK][p]);
     }
     stats.nWhitePieces = 1;
     stats.bBlackPieces = 1;
-    for (int p = 1; p <= 5; ++p) {
-        int w = stats.count(2, p), b = stats.count(1, p);
+    for (int p = PAWN; p <= QUEEN; ++p) {
+        int w = stats.count(WHITE, p), b = stats.count(BLACK, p);
         stats.nWhitePieces += w;
         stats.bBlackPieces += b;
         stats.materialBalance += (w - b) * pieceVal[p];
@@ -161,11 +161,11 @@ void Board::initByteBoardFromBitBoards(ByteBoard& bb) const {
 
 void Board::getPieceFromBBs(int square, int& colour, int& piece) const {
     if ((piece = getWhitePieceFromBBs(square)) != 0) {
-        colour = 2;
+        colour = WHITE;
     } else if ((piece = getBlackPieceFromBBs(square)) != 0) {
-        colour = 1;
+        colour = BLACK;
     } else {
-        colour = 0;
+        colour = EMPTY;
     }
 }
 
@@ -192,7 +192,7 @@ int Board::repititions() const {
 }
 
 void Board::switchSide() {
-    side = side == 2 ? 1 : 2;
+    side = side == WHITE ? BLACK : WHITE;
     // The other side to move makes a new position: no en passant, no history below it.
     ep = 0;
     historyBase = plyCount;

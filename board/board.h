@@ -46,8 +46,8 @@ struct PositionStats {
         for (int& s : slot) s = 0;
     }
     // Count of a piece kind (1..5); colour 2 White, else Black.
-    int& count(int colour, int piece) { return slot[colour == 2 ? piece : piece + 7]; }
-    int count(int colour, int piece) const { return slot[colour == 2 ? piece : piece + 7]; }
+    int& count(int colour, int piece) { return slot[colour == WHITE ? piece : piece + 7]; }
+    int count(int colour, int piece) const { return slot[colour == WHITE ? piece : piece + 7]; }
 };
 
 // What a take back needs. The counters are kept whole, so a fifty-move count
@@ -68,7 +68,7 @@ struct History {
 
 class Board {
 public:
-    int side;  // 2 White, 1 Black
+    int side;  // WHITE or BLACK
     int wKingSquare;
     int bKingSquare;
     int plyCount;
@@ -76,7 +76,7 @@ public:
     // so that make and take back copy them as one block.
     int irreversibleCount;
     int fifty;
-    int castle;  // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+    int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
     // En-passant target square, 0 = none. One that is set always names a capture
     // open to the side to move: set-up reads any other square as none, and a
     // double step leaves only such squares.
@@ -143,7 +143,7 @@ public:
     void initStatsFromBitboards();
     void initByteBoardFromBitBoards(ByteBoard& bb) const;
     void getPieceFromBBs(int square, int& colour, int& piece) const;
-    int getMatScore() const { return side == 2 ? stats.materialBalance : -stats.materialBalance; }
+    int getMatScore() const { return side == WHITE ? stats.materialBalance : -stats.materialBalance; }
     bool materialRemis() const;
 
     // ---- accessors ----
@@ -202,51 +202,76 @@ public:
         return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
                diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
     }
-    bool isAttacked(int sq, int byColour) const {
-        if (byColour == 2) {
-            if ((blackPawnAttacks[sq] & wPawns) || (knightMoves[sq] & wKnights)) return true;
-            uint64_t rq = wRooks | wQueens;
-            if ((rq & rookLines[sq]) && (rankFileAttacks(sq) & rq)) return true;
-            uint64_t bq = wBishops | wQueens;
-            if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
-            return (kingMoves[sq] & wKing) != 0;
+    // The attack set of sq along one line kind of `direction` (1 rank, 2 file,
+    // 3 step-7 diagonal, 4 step-9 diagonal); empty for 0.
+    uint64_t lineAttacks(int sq, int kind) const {
+        switch (kind) {
+            case 1: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
+            case 2: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
+            case 3: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
+            case 4: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
+            default: return 0;
         }
-        if ((whitePawnAttacks[sq] & bPawns) || (knightMoves[sq] & bKnights)) return true;
-        uint64_t rq = bRooks | bQueens;
+    }
+    // Whether a man of colour BY attacks sq: pawns and knights first, sliders only
+    // when one stands on a line through sq. Always inlined: left to the compiler it
+    // costs the search's move loop the inlining of make and take back.
+    template <int BY>
+    __attribute__((always_inline)) bool attackedBy(int sq) const {
+        const uint64_t* pawnFrom = BY == WHITE ? blackPawnAttacks : whitePawnAttacks;
+        if ((pawnFrom[sq] & (BY == WHITE ? wPawns : bPawns)) || (knightMoves[sq] & (BY == WHITE ? wKnights : bKnights)))
+            return true;
+        const uint64_t queens = BY == WHITE ? wQueens : bQueens;
+        uint64_t rq = (BY == WHITE ? wRooks : bRooks) | queens;
         if ((rq & rookLines[sq]) && (rankFileAttacks(sq) & rq)) return true;
-        uint64_t bq = bBishops | bQueens;
+        uint64_t bq = (BY == WHITE ? wBishops : bBishops) | queens;
         if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
-        return (kingMoves[sq] & bKing) != 0;
+        return (kingMoves[sq] & (BY == WHITE ? wKing : bKing)) != 0;
+    }
+    bool isAttacked(int sq, int byColour) const {
+        return byColour == WHITE ? attackedBy<WHITE>(sq) : attackedBy<BLACK>(sq);
     }
     bool kingAttacked(int colour) const {
-        return colour == 2 ? isAttacked(wKingSquare, 1) : isAttacked(bKingSquare, 2);
+        return colour == WHITE ? isAttacked(wKingSquare, BLACK) : isAttacked(bKingSquare, WHITE);
     }
     // After a move: the king of the side that just moved is safe.
-    bool positionLegal() const { return side == 1 ? !isAttacked(wKingSquare, 1) : !isAttacked(bKingSquare, 2); }
-    int getWhitePieceFromBBs(int sq) const {
-        uint64_t m = squareMask[sq];
-        if (wPawns & m) return 1;
-        if (wKnights & m) return 2;
-        if (wBishops & m) return 3;
-        if (wRooks & m) return 4;
-        if (wQueens & m) return 5;
-        if (wKing & m) return 6;
-        return 0;
+    bool positionLegal() const {
+        return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
     }
-    int getBlackPieceFromBBs(int sq) const {
+    // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
+    template <int C>
+    int pieceOn(int sq) const {
         uint64_t m = squareMask[sq];
-        if (bPawns & m) return 1;
-        if (bKnights & m) return 2;
-        if (bBishops & m) return 3;
-        if (bRooks & m) return 4;
-        if (bQueens & m) return 5;
-        if (bKing & m) return 6;
-        return 0;
+        if ((C == WHITE ? wPawns : bPawns) & m) return PAWN;
+        if ((C == WHITE ? wKnights : bKnights) & m) return KNIGHT;
+        if ((C == WHITE ? wBishops : bBishops) & m) return BISHOP;
+        if ((C == WHITE ? wRooks : bRooks) & m) return ROOK;
+        if ((C == WHITE ? wQueens : bQueens) & m) return QUEEN;
+        if ((C == WHITE ? wKing : bKing) & m) return KING;
+        return NO_PIECE;
+    }
+    int getWhitePieceFromBBs(int sq) const { return pieceOn<WHITE>(sq); }
+    int getBlackPieceFromBBs(int sq) const { return pieceOn<BLACK>(sq); }
+    // Whether US may castle on that wing now: the right, an empty path, king and rook
+    // at home, and none of the king's square and the two it crosses and lands on attacked.
+    template <int US, bool KING_SIDE>
+    bool castleOpen() const {
+        constexpr CastleSquares cs = castleSquares(US, KING_SIDE);
+        const uint64_t path = US == WHITE ? (KING_SIDE ? wShortCastlePath : wLongCastlePath)
+                                          : (KING_SIDE ? bShortCastlePath : bLongCastlePath);
+        // The king's way from the a-file side, then its own square.
+        constexpr int WAY1 = cs.kingTo < cs.rookTo ? cs.kingTo : cs.rookTo;
+        constexpr int WAY2 = cs.kingTo < cs.rookTo ? cs.rookTo : cs.kingTo;
+        return (castle & cs.right) && !(path & (wPieces | bPieces)) &&
+               ((US == WHITE ? wKing : bKing) & squareMask[cs.kingFrom]) &&
+               ((US == WHITE ? wRooks : bRooks) & squareMask[cs.rookFrom]) && !isAttacked(WAY1, XSIDE(US)) &&
+               !isAttacked(WAY2, XSIDE(US)) && !isAttacked(cs.kingFrom, XSIDE(US));
     }
     int pinnedByBlackPiece(int sq, int kingSq) const;
     int pinnedByWhitePiece(int sq, int kingSq) const;
     int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, wKingSquare); }
     int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, bKingSquare); }
+    // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to move.
     bool whiteMoveLegal(const Move& m);
     bool blackMoveLegal(const Move& m);
 
@@ -278,7 +303,12 @@ private:
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
+    template <int US> void toggleCastleRook(int kingTo);
+    void pushHistory(const Move& m);
+    const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
+    template <int BY> int pinnedBy(int sq, int kingSq) const;
+    template <int US> bool moveLegal(const Move& m);
 };
 
 // z1 of a null move is XORed with this word (z2 stays).

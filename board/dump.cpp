@@ -18,7 +18,7 @@ void Board::dump() {
     ByteBoard bb;
     initByteBoardFromBitBoards(bb);
     const char* separator = "  |-+-+-+-+-+-+-+-|";
-    tout << "   A B C D E F G H    " << (side == 2 ? "WHITE " : "BLACK ") << "TO MOVE" << "  No# " << plyCount
+    tout << "   A B C D E F G H    " << (side == WHITE ? "WHITE " : "BLACK ") << "TO MOVE" << "  No# " << plyCount
          << std::endl;
     tout << separator << std::endl;
     for (int row = 0; row < 8; ++row) {
@@ -28,9 +28,9 @@ void Board::dump() {
             int sq = row * 8 + file;
             line += '|';
             int piece = bb.getPiece(sq);
-            if (piece >= 1 && piece <= 6) {
+            if (piece >= PAWN && piece <= KING) {
                 char c = pieceLetters[piece];
-                if (bb.getColor(sq) == 2) c = char(c - 'a' + 'A');
+                if (bb.getColor(sq) == WHITE) c = char(c - 'a' + 'A');
                 line += c;
             } else {
                 line += ((file ^ row) & 1) ? '.' : ' ';

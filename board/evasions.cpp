@@ -5,48 +5,37 @@ namespace {
 // White scans from high squares, Black from low ones (and the reverse for the target squares).
 template <int US>
 inline int popFirst(uint64_t& b) {
-    return US == 2 ? popHigh(b) : popLow(b);
+    return US == WHITE ? popHigh(b) : popLow(b);
 }
 template <int US>
 inline int popTarget(uint64_t& b) {
-    return US == 2 ? popLow(b) : popHigh(b);
+    return US == WHITE ? popLow(b) : popHigh(b);
 }
 
-}  // namespace
-
-void Board::genKingEvasions(int ply) {
-    if (side == 2) genEvasions<2>(ply);
-    else genEvasions<1>(ply);
-}
-
+// The enemy men that attack US's king on k.
 template <int US>
-void Board::genEvasions(int ply) {
-    constexpr int THEM = US ^ 3;
-    MoveStack& l = moveStacks[ply];
-    l.count = 0;
-    currentList = &l;
-    emptySquares = ~(wPieces | bPieces);
-
-    const int k = US == 2 ? wKingSquare : bKingSquare;
-    const uint64_t own = US == 2 ? wPieces : bPieces;
-    const uint64_t uPawns = US == 2 ? wPawns : bPawns, uKnights = US == 2 ? wKnights : bKnights;
-    const uint64_t uRQ = US == 2 ? (wRooks | wQueens) : (bRooks | bQueens);
-    const uint64_t uBQ = US == 2 ? (wBishops | wQueens) : (bBishops | bQueens);
-    const uint64_t tPawns = US == 2 ? bPawns : wPawns, tKnights = US == 2 ? bKnights : wKnights;
-    const uint64_t tRQ = US == 2 ? (bRooks | bQueens) : (wRooks | wQueens);
-    const uint64_t tBQ = US == 2 ? (bBishops | bQueens) : (wBishops | wQueens);
-    const uint64_t tKing = US == 2 ? bKing : wKing;
-    // Squares from which a pawn of ours / theirs attacks a square.
-    const uint64_t* ourPawnFrom = US == 2 ? blackPawnAttacks : whitePawnAttacks;
-    const uint64_t* theirPawnFrom = US == 2 ? whitePawnAttacks : blackPawnAttacks;
-
+inline uint64_t checkersOf(const Board& b, int k) {
+    const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns, tKnights = US == WHITE ? b.bKnights : b.wKnights;
+    const uint64_t tRQ = US == WHITE ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens);
+    const uint64_t tBQ = US == WHITE ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens);
+    const uint64_t tKing = US == WHITE ? b.bKing : b.wKing;
+    // Squares from which an enemy pawn attacks a square.
+    const uint64_t* theirPawnFrom = US == WHITE ? whitePawnAttacks : blackPawnAttacks;
     uint64_t checkers = (theirPawnFrom[k] & tPawns) | (knightMoves[k] & tKnights) | (kingMoves[k] & tKing);
-    if (tRQ & rookLines[k]) checkers |= rankFileAttacks(k) & tRQ;
-    if (tBQ & bishopLines[k]) checkers |= diagAttacks(k) & tBQ;
-    const int nCheckers = popCount(checkers);
+    if (tRQ & rookLines[k]) checkers |= b.rankFileAttacks(k) & tRQ;
+    if (tBQ & bishopLines[k]) checkers |= b.diagAttacks(k) & tBQ;
+    return checkers;
+}
 
+// The king's moves out of check, in scan order: never a king capture, never onto an
+// attacked square (tested with the king still on k), and never along the line of a
+// checking slider, which would still reach the square beyond the king.
+template <int US>
+inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checkers) {
+    // The line kinds of the first two checkers (0 for a pawn or a knight).
     int d1 = 0, d2 = 0;
     {
+        const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns;
         uint64_t c = checkers;
         for (int i = 0; i < 2 && c; ++i) {
             int sq = popFirst<US>(c);
@@ -54,103 +43,144 @@ void Board::genEvasions(int ply) {
             (i == 0 ? d1 : d2) = kind;
         }
     }
-
-    uint64_t targets = kingMoves[k] & ~own;
+    uint64_t targets = kingMoves[k] & ~(US == WHITE ? b.wPieces : b.bPieces);
     while (targets) {
         int t = popFirst<US>(targets);
         uint64_t mt = squareMask[t];
-        int x = US == 2 ? getBlackPieceFromBBs(t) : getWhitePieceFromBBs(t);
-        if (x == 6) continue;  // never a king capture
+        int x = b.pieceOn<XSIDE(US)>(t);
+        if (x == KING) continue;
         if (!(checkers & mt)) {
             int dir = direction[t][k];
             if (dir == d1 || dir == d2) continue;
         }
-        if (isAttacked(t, THEM)) continue;
-        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | 6 << 16 | x << 19) | MF_CAPTURE)));
-        else l.push(Move(k, t, 6, 0));
-    }
-    if (nCheckers != 1) return;
-
-    const int c = lsb(checkers);
-    const int p = US == 2 ? getBlackPieceFromBBs(c) : getWhitePieceFromBBs(c);
-    if (p == 6) return;
-    uint64_t blockSquares = squareMask[c];
-    if (p != 1) blockSquares |= betweenSquares[c][k];
-
-    // An en-passant capture also empties the captured pawn's square, which no pin
-    // test of the capturer sees; a set-up position can open a line to the king that
-    // way, so these captures are tried on the board.
-    auto epLegal = [this](const Move& m) {
-        makeFor<US>(m);
-        const bool legal = positionLegal();
-        takebackFor<US>(m);
-        return legal;
-    };
-
-    const uint64_t occ = wPieces | bPieces;
-    while (blockSquares) {
-        int s = popTarget<US>(blockSquares);
-        uint64_t movers;
-        if (s == c) {
-            movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
-        } else {
-            movers = knightMoves[s] & uKnights;
-            if (US == 2) {
-                if (s < 48) {
-                    if (wPawns & squareMask[s + 8]) movers |= squareMask[s + 8];
-                    else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (wPawns & squareMask[s + 16]))
-                        movers |= squareMask[s + 16];
-                }
-                if (ep && s == ep) movers |= blackPawnAttacks[s] & wPawns;
-            } else {
-                if (s >= 16) {
-                    if (bPawns & squareMask[s - 8]) movers |= squareMask[s - 8];
-                    else if (ROW(s) == 3 && !(occ & squareMask[s - 8]) && (bPawns & squareMask[s - 16]))
-                        movers |= squareMask[s - 16];
-                }
-                if (ep && s == ep) movers |= whitePawnAttacks[s] & bPawns;
-            }
-        }
-        if (uRQ & rookLines[s]) movers |= rankFileAttacks(s) & uRQ;
-        if (uBQ & bishopLines[s]) movers |= diagAttacks(s) & uBQ;
-
-        while (movers) {
-            int r = popFirst<US>(movers);
-            if ((US == 2 ? pinnedByBlackPiece(r, k) : pinnedByWhitePiece(r, k)) != 0) continue;
-            int piece = US == 2 ? getWhitePieceFromBBs(r) : getBlackPieceFromBBs(r);
-            uint32_t w = static_cast<uint32_t>(r | s << 8 | piece << 16);
-            if (s == c) w |= MF_CAPTURE | static_cast<uint32_t>(p) << 19;
-            if (piece == 1) {
-                w |= MF_PAWN;
-                if (s != c) {
-                    if (r == s + (US == 2 ? 16 : -16)) w |= MF_PAWN2;
-                    else if (COL(r) != COL(s)) w |= MF_EP | 1u << 19;
-                }
-                Move m(static_cast<int>(w));
-                if ((w & MF_EP) && !epLegal(m)) continue;
-                if (US == 2 ? s < 8 : s >= 56) {
-                    m.word |= MF_PROM;
-                    l.pushProm(m);
-                } else {
-                    l.push(m);
-                }
-            } else {
-                l.push(Move(static_cast<int>(w)));
-            }
-        }
-    }
-
-    // A pawn that just made its double step and gives check can be taken en passant.
-    if (p == 1 && ep && c == (US == 2 ? ep + 8 : ep - 8)) {
-        uint64_t f = ourPawnFrom[ep] & uPawns;
-        while (f) {
-            int r = popTarget<US>(f);
-            if ((US == 2 ? pinnedToWhiteKing(r) : pinnedToBlackKing(r)) != 0) continue;
-            const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | 1 << 16 | 1 << 19) | MF_EP | MF_PAWN));
-            if (epLegal(m)) l.push(m);
-        }
+        if (b.isAttacked(t, XSIDE(US))) continue;
+        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | KING << 16 | x << 19) | MF_CAPTURE)));
+        else l.push(Move(k, t, KING, 0));
     }
 }
 
-template void Board::genEvasions<1>(int);
-template void Board::genEvasions<2>(int);
+// The men of US that can move onto s: when s is the checker's square c, the pawns and
+// knights that capture there; otherwise the pawn that pushes or double-steps there, and
+// on the en-passant square the pawns that capture onto it. Sliders in both cases.
+template <int US>
+inline uint64_t moversTo(const Board& b, int s, int c) {
+    const uint64_t uPawns = US == WHITE ? b.wPawns : b.bPawns, uKnights = US == WHITE ? b.wKnights : b.bKnights;
+    const uint64_t uRQ = US == WHITE ? (b.wRooks | b.wQueens) : (b.bRooks | b.bQueens);
+    const uint64_t uBQ = US == WHITE ? (b.wBishops | b.wQueens) : (b.bBishops | b.bQueens);
+    // Squares from which a pawn of ours attacks a square.
+    const uint64_t* ourPawnFrom = US == WHITE ? blackPawnAttacks : whitePawnAttacks;
+    uint64_t movers;
+    if (s == c) {
+        movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
+    } else {
+        movers = knightMoves[s] & uKnights;
+        const uint64_t occ = b.wPieces | b.bPieces;
+        if (US == WHITE) {
+            if (s < 48) {
+                if (uPawns & squareMask[s + 8]) movers |= squareMask[s + 8];
+                else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (uPawns & squareMask[s + 16]))
+                    movers |= squareMask[s + 16];
+            }
+        } else {
+            if (s >= 16) {
+                if (uPawns & squareMask[s - 8]) movers |= squareMask[s - 8];
+                else if (ROW(s) == 3 && !(occ & squareMask[s - 8]) && (uPawns & squareMask[s - 16]))
+                    movers |= squareMask[s - 16];
+            }
+        }
+        if (b.ep && s == b.ep) movers |= ourPawnFrom[s] & uPawns;
+    }
+    if (uRQ & rookLines[s]) movers |= b.rankFileAttacks(s) & uRQ;
+    if (uBQ & bishopLines[s]) movers |= b.diagAttacks(s) & uBQ;
+    return movers;
+}
+
+// An en-passant capture also empties the captured pawn's square, which no pin test
+// of the capturer sees; a set-up position can open a line to the king that way, so
+// these captures are tried on the board.
+template <int US>
+inline bool epLegal(Board& b, const Move& m) {
+    b.makeFor<US>(m);
+    const bool legal = b.positionLegal();
+    b.takebackFor<US>(m);
+    return legal;
+}
+
+// The move of r onto s, unless r is pinned to the king on k: a capture of the checker
+// (piece p on c) when s is c, else an interposition. Pawns onto the last rank promote.
+template <int US>
+inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k) {
+    if ((US == WHITE ? b.pinnedByBlackPiece(r, k) : b.pinnedByWhitePiece(r, k)) != 0) return;
+    int piece = b.pieceOn<US>(r);
+    uint32_t w = static_cast<uint32_t>(r | s << 8 | piece << 16);
+    if (s == c) w |= MF_CAPTURE | static_cast<uint32_t>(p) << 19;
+    if (piece != PAWN) {
+        l.push(Move(static_cast<int>(w)));
+        return;
+    }
+    w |= MF_PAWN;
+    if (s != c) {
+        if (r == s + (US == WHITE ? 16 : -16)) w |= MF_PAWN2;
+        else if (COL(r) != COL(s)) w |= MF_EP | PAWN << 19;
+    }
+    Move m(static_cast<int>(w));
+    if ((w & MF_EP) && !epLegal<US>(b, m)) return;
+    if (US == WHITE ? s < 8 : s >= 56) {
+        m.word |= MF_PROM;
+        l.pushProm(m);
+    } else {
+        l.push(m);
+    }
+}
+
+// A checking pawn on c that has just made its double step can be taken en passant.
+template <int US>
+inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
+    const int ep = b.ep;
+    if (!ep || c != (US == WHITE ? ep + 8 : ep - 8)) return;
+    uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[ep] & (US == WHITE ? b.wPawns : b.bPawns);
+    while (f) {
+        int r = popTarget<US>(f);
+        if ((US == WHITE ? b.pinnedToWhiteKing(r) : b.pinnedToBlackKing(r)) != 0) continue;
+        const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+        if (epLegal<US>(b, m)) l.push(m);
+    }
+}
+
+}  // namespace
+
+void Board::genKingEvasions(int ply) {
+    if (side == WHITE) genEvasions<WHITE>(ply);
+    else genEvasions<BLACK>(ply);
+}
+
+// King moves first; with a single check then, target square by target square, the
+// captures of the checker and the interpositions; last the en-passant captures of a
+// checking pawn.
+template <int US>
+void Board::genEvasions(int ply) {
+    MoveStack& l = moveStacks[ply];
+    l.count = 0;
+    currentList = &l;
+    emptySquares = ~(wPieces | bPieces);
+
+    const int k = US == WHITE ? wKingSquare : bKingSquare;
+    const uint64_t checkers = checkersOf<US>(*this, k);
+    pushKingEscapes<US>(*this, l, k, checkers);
+    if (popCount(checkers) != 1) return;
+
+    const int c = lsb(checkers);
+    const int p = pieceOn<XSIDE(US)>(c);
+    if (p == KING) return;
+    uint64_t blockSquares = squareMask[c];
+    if (p != PAWN) blockSquares |= betweenSquares[c][k];
+    while (blockSquares) {
+        const int s = popTarget<US>(blockSquares);
+        uint64_t movers = moversTo<US>(*this, s, c);
+        while (movers) pushBlock<US>(*this, l, popFirst<US>(movers), s, c, p, k);
+    }
+    if (p == PAWN) pushEpOfChecker<US>(*this, l, c);
+}
+
+template void Board::genEvasions<BLACK>(int);
+template void Board::genEvasions<WHITE>(int);

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <string>
 
 #include "board/board.h"
@@ -18,7 +18,7 @@ namespace {
 // rank a double step passes over, sq and the pawn's start square are empty, and the
 // enemy pawn stands just beyond sq. Square 0, the "no square" value, never qualifies.
 bool epCaptureCanExist(int sq, int us, uint64_t occupied, uint64_t enemyPawns) {
-    if (us == 2)
+    if (us == WHITE)
         return ROW(sq) == 2 && (enemyPawns & squareMask[sq + 8]) && !(occupied & (squareMask[sq] | squareMask[sq - 8]));
     return ROW(sq) == 5 && (enemyPawns & squareMask[sq - 8]) && !(occupied & (squareMask[sq] | squareMask[sq + 8]));
 }
@@ -43,37 +43,38 @@ bool readCounter(const std::string& s, std::size_t& pos, long long& value) {
 
 int pieceCode(char c) {
     switch (c) {
-        case 'p': case 'P': return 1;
-        case 'n': case 'N': return 2;
-        case 'b': case 'B': return 3;
-        case 'r': case 'R': return 4;
-        case 'q': case 'Q': return 5;
-        case 'k': case 'K': return 6;
-        default: return 0;
+        case 'p': case 'P': return PAWN;
+        case 'n': case 'N': return KNIGHT;
+        case 'b': case 'B': return BISHOP;
+        case 'r': case 'R': return ROOK;
+        case 'q': case 'Q': return QUEEN;
+        case 'k': case 'K': return KING;
+        default: return NO_PIECE;
     }
 }
 
-// The squares of colour c's men on bb, of one piece kind or (piece 0) of all.
-uint64_t menOf(const ByteBoard& bb, int c, int piece = 0) {
+// The squares of colour c's men on bb, of one piece kind or (NO_PIECE) of all.
+uint64_t menOf(const ByteBoard& bb, int c, int piece = NO_PIECE) {
     uint64_t m = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (bb.getColor(sq) == c && (piece == 0 || bb.getPiece(sq) == piece)) m |= squareMask[sq];
+        if (bb.getColor(sq) == c && (piece == NO_PIECE || bb.getPiece(sq) == piece)) m |= squareMask[sq];
     return m;
 }
 
 // The men of colour `by` that attack square k on bb (set-up only, so a walk over
 // the squares).
 uint64_t attackersOf(const ByteBoard& bb, int k, int by) {
-    const uint64_t target = squareMask[k], occ = menOf(bb, 1) | menOf(bb, 2);
+    const uint64_t target = squareMask[k], occ = menOf(bb, BLACK) | menOf(bb, WHITE);
     uint64_t found = 0;
     for (int sq = 0; sq < 64; ++sq) {
         if (bb.getColor(sq) != by) continue;
         const int p = bb.getPiece(sq);
         const uint64_t m = squareMask[sq];
-        const bool slides = (((p == 4 || p == 5) && (rookLines[k] & m)) || ((p == 3 || p == 5) && (bishopLines[k] & m))) &&
+        const bool slides = (((p == ROOK || p == QUEEN) && (rookLines[k] & m)) ||
+                             ((p == BISHOP || p == QUEEN) && (bishopLines[k] & m))) &&
                             !(betweenSquares[sq][k] & occ);
-        if (slides || (p == 1 && ((by == 2 ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
-            (p == 2 && (knightMoves[sq] & target)) || (p == 6 && (kingMoves[sq] & target)))
+        if (slides || (p == PAWN && ((by == WHITE ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
+            (p == KNIGHT && (knightMoves[sq] & target)) || (p == KING && (kingMoves[sq] & target)))
             found |= m;
     }
     return found;
@@ -84,11 +85,11 @@ uint64_t attackersOf(const ByteBoard& bb, int k, int by) {
 // (adjacent kings included), at most two checkers and never two on one line
 // through the king. The evasion generator would go wrong on anything else.
 bool positionReachable(const ByteBoard& bb, int stm) {
-    const uint64_t wk = menOf(bb, 2, 6), bk = menOf(bb, 1, 6);
+    const uint64_t wk = menOf(bb, WHITE, KING), bk = menOf(bb, BLACK, KING);
     if (popCount(wk) != 1 || popCount(bk) != 1) return false;
-    const int ownKing = lsb(stm == 2 ? wk : bk), otherKing = lsb(stm == 2 ? bk : wk);
+    const int ownKing = lsb(stm == WHITE ? wk : bk), otherKing = lsb(stm == WHITE ? bk : wk);
     if (attackersOf(bb, otherKing, stm)) return false;
-    const uint64_t checkers = attackersOf(bb, ownKing, stm ^ 3);
+    const uint64_t checkers = attackersOf(bb, ownKing, XSIDE(stm));
     if (popCount(checkers) > 2) return false;
     if (popCount(checkers) == 2) {
         // A pawn checks along a diagonal too; a knight along no line.
@@ -105,7 +106,7 @@ bool positionReachable(const ByteBoard& bb, int stm) {
 bool Board::canSwitchSide() const {
     ByteBoard bb;
     initByteBoardFromBitBoards(bb);
-    return positionReachable(bb, side == 2 ? 1 : 2);
+    return positionReachable(bb, side == WHITE ? BLACK : WHITE);
 }
 
 bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMoveClock, int& castleBits,
@@ -125,7 +126,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
         while (col < 8) {
             if (!next(c)) return false;
             if (int p = pieceCode(c)) {
-                int colour = (c >= 'a') ? 1 : 2;
+                int colour = (c >= 'a') ? BLACK : WHITE;
                 bb.set(row * 8 + col, colour, p);
                 ++col;
             } else if (c >= '1' && c <= '8') {
@@ -140,7 +141,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
 
     if (!next(c) || c != ' ') return false;
     if (!next(c) || (c != 'w' && c != 'b')) return false;
-    int stm = (c == 'w') ? 2 : 1;
+    int stm = (c == 'w') ? WHITE : BLACK;
     if (!next(c) || c != ' ') return false;
 
     int cas = 0;
@@ -149,10 +150,10 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
         for (;;) {
             int bit;
             switch (c) {
-                case 'K': bit = 1; break;
-                case 'Q': bit = 2; break;
-                case 'k': bit = 4; break;
-                case 'q': bit = 8; break;
+                case 'K': bit = CASTLE_WHITE_SHORT; break;
+                case 'Q': bit = CASTLE_WHITE_LONG; break;
+                case 'k': bit = CASTLE_BLACK_SHORT; break;
+                case 'q': bit = CASTLE_BLACK_LONG; break;
                 default: return false;
             }
             if (cas & bit) return false;
@@ -184,7 +185,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
     // Everything above is as permissive as the notation; the generators are not.
     if (!positionReachable(bb, stm)) return false;
     // An en-passant square no double step can have left is no en-passant square.
-    if (!epCaptureCanExist(epSq, stm, menOf(bb, 1) | menOf(bb, 2), menOf(bb, stm ^ 3, 1))) epSq = 0;
+    if (!epCaptureCanExist(epSq, stm, menOf(bb, BLACK) | menOf(bb, WHITE), menOf(bb, XSIDE(stm), PAWN))) epSq = 0;
 
     long long ply = fullMove > 0 ? fullMove - 1 : 0;
     epSquare = epSq;
@@ -198,7 +199,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
 bool Board::setupFEN(std::string& fen) {
     fen = trim(fen);
     ByteBoard bb;
-    int epSq = 0, clock = 0, cas = 0, plies = 0, stm = 2;
+    int epSq = 0, clock = 0, cas = 0, plies = 0, stm = WHITE;
     if (!parseFEN(fen, bb, epSq, clock, cas, plies, stm)) return false;
 
     castle = cas;
@@ -241,24 +242,16 @@ bool Board::loadFENFile(const std::string& name) {
         return false;
     }
     tout << "OK." << std::endl;
-    // A FEN is short; a first line longer than this is no FEN.
+    // A FEN is short; a first line longer than this is no FEN. The CR of a CRLF end
+    // counts towards the length.
     constexpr std::size_t kMaxLine = 4096;
     std::string line;
-    bool ended = false;
-    char buf[512];
-    while (!ended && line.size() <= kMaxLine) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ended = true;
-            break;
-        }
-        const char* nl = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
-        line.append(buf, nl ? static_cast<std::size_t>(nl - buf) : static_cast<std::size_t>(n));
-        ended = nl != nullptr;
+    bool tooLong = false;
+    {
+        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in);  // closes fd
+        std::istream in(&file);
+        readFileLine(in, line, kMaxLine, tooLong);
     }
-    ::close(fd);
-    if (line.size() > kMaxLine) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tooLong) return false;
     return setupFEN(line);
 }

@@ -2,32 +2,8 @@
 // Included by board/board.h only.
 #pragma once
 
-template <int US>
-inline void Board::makeT(const Move& m) {
-    constexpr int THEM = US ^ 3;
-    constexpr int U1 = US == 2 ? 0 : 1;  // key pairs of us
-    constexpr int T1 = U1 ^ 1;           // and of them
-    constexpr int SIGN = US == 2 ? 1 : -1;            // material balance is White's view
-    BitBoard& uOcc = US == 2 ? wPieces : bPieces;
-    BitBoard& u90 = US == 2 ? wPiec90C : bPiec90C;
-    BitBoard& u45 = US == 2 ? wPiec45C : bPiec45C;
-    BitBoard& u45a = US == 2 ? wPiec45AC : bPiec45AC;
-    BitBoard& tOcc = US == 2 ? bPieces : wPieces;
-    BitBoard& t90 = US == 2 ? bPiec90C : wPiec90C;
-    BitBoard& t45 = US == 2 ? bPiec45C : wPiec45C;
-    BitBoard& t45a = US == 2 ? bPiec45AC : wPiec45AC;
-    BitBoard& uPawns = US == 2 ? wPawns : bPawns;
-    BitBoard& tPawns = US == 2 ? bPawns : wPawns;
-    int& tMen = US == 2 ? stats.bBlackPieces : stats.nWhitePieces;
-    int& uSig = US == 2 ? stats.wSignature : stats.bSignature;
-    int& tSig = US == 2 ? stats.bSignature : stats.wSignature;
-    constexpr int UOFF = US == 2 ? 0 : 7, TOFF = 7 - UOFF;
-    const auto& KP = tt->keyPairs;
-    const auto& PKP = ptt->keyPairs;
-
-    const uint32_t w = m.word;
-    const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
-
+// Saves what a take back of m needs at the current ply and steps to the next one.
+__attribute__((always_inline)) inline void Board::pushHistory(const Move& m) {
     int n = plyCount;
     HistoryEntry& h = history.entries[n];
     h.move = m;
@@ -37,10 +13,69 @@ inline void Board::makeT(const Move& m) {
     h.ep = ep;
     history.z1Keys[n] = z1;
     plyCount = n + 1;
+}
+
+// Steps back one ply and restores the counters saved there; the entry tells the move.
+__attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
+    int n = --plyCount;
+    const HistoryEntry& h = history.entries[n];
+    irreversibleCount = h.irreversibleCount;
+    fifty = h.fifty;
+    castle = h.castle;
+    ep = h.ep;
+    return h;
+}
+
+// The rook's half of a castling with the king arriving on kingTo. It XORs, so make
+// and take back share it. Always inlined: as a call it would change how the
+// compiler inlines make and take back into the search and perft loops.
+template <int US>
+__attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
+    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr CastleSquares SHORT = castleSquares(US, true), LONG = castleSquares(US, false);
+    const bool shortSide = kingTo == SHORT.kingTo;
+    const int rf = shortSide ? SHORT.rookFrom : LONG.rookFrom;
+    const int rt = shortSide ? SHORT.rookTo : LONG.rookTo;
+    const uint64_t mr = squareMask[rf] | squareMask[rt];
+    (US == WHITE ? wRooks : bRooks) ^= mr;
+    (US == WHITE ? wPieces : bPieces) ^= mr;
+    (US == WHITE ? wPiec90C : bPiec90C) ^= mask90[rf] | mask90[rt];
+    (US == WHITE ? wPiec45C : bPiec45C) ^= mask45C[rf] | mask45C[rt];
+    (US == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[rf] | mask45AC[rt];
+    zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
+}
+
+template <int US>
+inline void Board::makeT(const Move& m) {
+    constexpr int THEM = XSIDE(US);
+    constexpr int U1 = US == WHITE ? 0 : 1;    // key pairs of us
+    constexpr int T1 = U1 ^ 1;                 // and of them
+    constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
+    BitBoard& uOcc = US == WHITE ? wPieces : bPieces;
+    BitBoard& u90 = US == WHITE ? wPiec90C : bPiec90C;
+    BitBoard& u45 = US == WHITE ? wPiec45C : bPiec45C;
+    BitBoard& u45a = US == WHITE ? wPiec45AC : bPiec45AC;
+    BitBoard& tOcc = US == WHITE ? bPieces : wPieces;
+    BitBoard& t90 = US == WHITE ? bPiec90C : wPiec90C;
+    BitBoard& t45 = US == WHITE ? bPiec45C : wPiec45C;
+    BitBoard& t45a = US == WHITE ? bPiec45AC : wPiec45AC;
+    BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
+    BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
+    int& tMen = US == WHITE ? stats.bBlackPieces : stats.nWhitePieces;
+    int& uSig = US == WHITE ? stats.wSignature : stats.bSignature;
+    int& tSig = US == WHITE ? stats.bSignature : stats.wSignature;
+    constexpr int UOFF = US == WHITE ? 0 : 7, TOFF = 7 - UOFF;
+    const auto& KP = tt->keyPairs;
+    const auto& PKP = ptt->keyPairs;
+
+    const uint32_t w = m.word;
+    const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
+
+    pushHistory(m);
 
     castle &= castleMask[from] & castleMask[to];
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
-    if ((w >> 24) == 0 && P != 6) {
+    if ((w >> 24) == 0 && P != KING) {
         // The common case, a quiet move of a knight, bishop, rook or queen.
         ++fifty;
         ep = 0;
@@ -59,7 +94,7 @@ inline void Board::makeT(const Move& m) {
     } else {
         ++fifty;
     }
-    ep = (w & MF_PAWN2) ? (US == 2 ? from - 8 : from + 8) : 0;
+    ep = (w & MF_PAWN2) ? (US == WHITE ? from - 8 : from + 8) : 0;
 
     zPair ^= KP[U1][P][from];
     uOcc ^= mFrom | mTo;
@@ -70,7 +105,7 @@ inline void Board::makeT(const Move& m) {
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
         zPair ^= KP[T1][X][to];
-        if (X == 1) {
+        if (X == PAWN) {
             zpPair ^= PKP[T1][to];
         }
         --tMen;
@@ -87,55 +122,40 @@ inline void Board::makeT(const Move& m) {
         uPawns ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (w & MF_EP) {
-            const int c = US == 2 ? to + 8 : to - 8;
+            const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
             --tMen;
-            if (--stats.slot[1 + TOFF] == 0) tSig &= signatureClear[1];
+            if (--stats.slot[PAWN + TOFF] == 0) tSig &= signatureClear[PAWN];
             stats.materialBalance += SIGN * 100;
             tOcc ^= mc;
             t90 ^= mask90[c];
             t45 ^= mask45C[c];
             t45a ^= mask45AC[c];
             tPawns ^= mc;
-            zPair ^= KP[T1][1][c];
+            zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
-            zPair ^= KP[U1][1][to];
+            zPair ^= KP[U1][PAWN][to];
         } else if (w & MF_PROM) {
             const int Q = ((w >> 22) & 3) + 2;
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
-            if (--stats.slot[1 + UOFF] == 0) uSig &= signatureClear[1];
+            if (--stats.slot[PAWN + UOFF] == 0) uSig &= signatureClear[PAWN];
             ++stats.slot[Q + UOFF];
             uSig |= signatureBit[Q];  // the men count is unchanged: a pawn off, a piece on
             stats.materialBalance += SIGN * (pieceVal[Q] - 100);
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
-            zPair ^= KP[U1][1][to];
+            zPair ^= KP[U1][PAWN][to];
         }
     } else {
         zPair ^= KP[U1][P][to];
         *pieceBoards[US][P] ^= mFrom | mTo;
-        if (P == 6) {
-            (US == 2 ? wKingSquare : bKingSquare) = to;
+        if (P == KING) {
+            (US == WHITE ? wKingSquare : bKingSquare) = to;
             if (w & MF_CASTLE) {
-                (US == 2 ? wCastled : bCastled) = 1;
-                int rf, rt;
-                if (to == (US == 2 ? 62 : 6)) {
-                    rf = to + 1;
-                    rt = to - 1;
-                } else {
-                    rf = to - 2;
-                    rt = to + 1;
-                }
-                BitBoard& uRooks = US == 2 ? wRooks : bRooks;
-                const uint64_t mr = squareMask[rf] | squareMask[rt];
-                uRooks ^= mr;
-                uOcc ^= mr;
-                u90 ^= mask90[rf] | mask90[rt];
-                u45 ^= mask45C[rf] | mask45C[rt];
-                u45a ^= mask45AC[rf] | mask45AC[rt];
-                zPair ^= KP[U1][4][rf] ^ KP[U1][4][rt];
+                (US == WHITE ? wCastled : bCastled) = 1;
+                toggleCastleRook<US>(to);
             }
         }
     }
@@ -144,24 +164,24 @@ inline void Board::makeT(const Move& m) {
 
 template <int US>
 inline void Board::takebackT(const Move& m) {
-    constexpr int THEM = US ^ 3;
-    constexpr int U1 = US == 2 ? 0 : 1;
+    constexpr int THEM = XSIDE(US);
+    constexpr int U1 = US == WHITE ? 0 : 1;
     constexpr int T1 = U1 ^ 1;
-    constexpr int SIGN = US == 2 ? 1 : -1;
-    BitBoard& uOcc = US == 2 ? wPieces : bPieces;
-    BitBoard& u90 = US == 2 ? wPiec90C : bPiec90C;
-    BitBoard& u45 = US == 2 ? wPiec45C : bPiec45C;
-    BitBoard& u45a = US == 2 ? wPiec45AC : bPiec45AC;
-    BitBoard& tOcc = US == 2 ? bPieces : wPieces;
-    BitBoard& t90 = US == 2 ? bPiec90C : wPiec90C;
-    BitBoard& t45 = US == 2 ? bPiec45C : wPiec45C;
-    BitBoard& t45a = US == 2 ? bPiec45AC : wPiec45AC;
-    BitBoard& uPawns = US == 2 ? wPawns : bPawns;
-    BitBoard& tPawns = US == 2 ? bPawns : wPawns;
-    int& tMen = US == 2 ? stats.bBlackPieces : stats.nWhitePieces;
-    int& uSig = US == 2 ? stats.wSignature : stats.bSignature;
-    int& tSig = US == 2 ? stats.bSignature : stats.wSignature;
-    constexpr int UOFF = US == 2 ? 0 : 7, TOFF = 7 - UOFF;
+    constexpr int SIGN = US == WHITE ? 1 : -1;
+    BitBoard& uOcc = US == WHITE ? wPieces : bPieces;
+    BitBoard& u90 = US == WHITE ? wPiec90C : bPiec90C;
+    BitBoard& u45 = US == WHITE ? wPiec45C : bPiec45C;
+    BitBoard& u45a = US == WHITE ? wPiec45AC : bPiec45AC;
+    BitBoard& tOcc = US == WHITE ? bPieces : wPieces;
+    BitBoard& t90 = US == WHITE ? bPiec90C : wPiec90C;
+    BitBoard& t45 = US == WHITE ? bPiec45C : wPiec45C;
+    BitBoard& t45a = US == WHITE ? bPiec45AC : wPiec45AC;
+    BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
+    BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
+    int& tMen = US == WHITE ? stats.bBlackPieces : stats.nWhitePieces;
+    int& uSig = US == WHITE ? stats.wSignature : stats.bSignature;
+    int& tSig = US == WHITE ? stats.bSignature : stats.wSignature;
+    constexpr int UOFF = US == WHITE ? 0 : 7, TOFF = 7 - UOFF;
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -169,7 +189,7 @@ inline void Board::takebackT(const Move& m) {
     const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
 
-    if ((w >> 24) == 0 && P != 6) {
+    if ((w >> 24) == 0 && P != KING) {
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
         uOcc ^= mFrom | mTo;
         u90 ^= mask90[from] | mask90[to];
@@ -187,7 +207,7 @@ inline void Board::takebackT(const Move& m) {
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
         zPair ^= KP[T1][X][to];
-        if (X == 1) {
+        if (X == PAWN) {
             zpPair ^= PKP[T1][to];
         }
         ++tMen;
@@ -205,56 +225,41 @@ inline void Board::takebackT(const Move& m) {
         uPawns ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (w & MF_EP) {
-            const int c = US == 2 ? to + 8 : to - 8;
+            const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
             ++tMen;
-            ++stats.slot[1 + TOFF];
-            tSig |= signatureBit[1];
+            ++stats.slot[PAWN + TOFF];
+            tSig |= signatureBit[PAWN];
             stats.materialBalance -= SIGN * 100;
             tOcc ^= mc;
             t90 ^= mask90[c];
             t45 ^= mask45C[c];
             t45a ^= mask45AC[c];
             tPawns ^= mc;
-            zPair ^= KP[T1][1][c];
+            zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
-            zPair ^= KP[U1][1][to];
+            zPair ^= KP[U1][PAWN][to];
         } else if (w & MF_PROM) {
             const int Q = ((w >> 22) & 3) + 2;
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
-            ++stats.slot[1 + UOFF];
-            uSig |= signatureBit[1];
+            ++stats.slot[PAWN + UOFF];
+            uSig |= signatureBit[PAWN];
             if (--stats.slot[Q + UOFF] == 0) uSig &= signatureClear[Q];
             stats.materialBalance -= SIGN * (pieceVal[Q] - 100);
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
-            zPair ^= KP[U1][1][to];
+            zPair ^= KP[U1][PAWN][to];
         }
     } else {
         zPair ^= KP[U1][P][to];
         *pieceBoards[US][P] ^= mFrom | mTo;
-        if (P == 6) {
-            (US == 2 ? wKingSquare : bKingSquare) = from;
+        if (P == KING) {
+            (US == WHITE ? wKingSquare : bKingSquare) = from;
             if (w & MF_CASTLE) {
-                (US == 2 ? wCastled : bCastled) = 0;
-                int rf, rt;
-                if (to == (US == 2 ? 62 : 6)) {
-                    rf = to + 1;
-                    rt = to - 1;
-                } else {
-                    rf = to - 2;
-                    rt = to + 1;
-                }
-                BitBoard& uRooks = US == 2 ? wRooks : bRooks;
-                const uint64_t mr = squareMask[rf] | squareMask[rt];
-                uRooks ^= mr;
-                uOcc ^= mr;
-                u90 ^= mask90[rf] | mask90[rt];
-                u45 ^= mask45C[rf] | mask45C[rt];
-                u45a ^= mask45AC[rf] | mask45AC[rt];
-                zPair ^= KP[U1][4][rf] ^ KP[U1][4][rt];
+                (US == WHITE ? wCastled : bCastled) = 0;
+                toggleCastleRook<US>(to);
             }
         }
     }
@@ -266,35 +271,24 @@ inline void Board::makemove(const Move& m) {
         makeNull();
         return;
     }
-    if (side == 2) makeT<2>(m);
-    else makeT<1>(m);
+    if (side == WHITE) makeT<WHITE>(m);
+    else makeT<BLACK>(m);
 }
 
 inline void Board::takebackmove() {
     side ^= 3;
-    int n = --plyCount;
-    const HistoryEntry& h = history.entries[n];
-    irreversibleCount = h.irreversibleCount;
-    fifty = h.fifty;
-    castle = h.castle;
-    ep = h.ep;
-    const Move m = h.move;
+    const Move m = popHistory().move;
     if ((m.word & 0xFFFF) == 0) {
         z1 ^= NULL_MOVE_KEY;
         return;
     }
-    if (side == 2) takebackT<2>(m);
-    else takebackT<1>(m);
+    if (side == WHITE) takebackT<WHITE>(m);
+    else takebackT<BLACK>(m);
 }
 
 template <int US>
 inline void Board::takebackFor(const Move& m) {
     side = US;
-    int n = --plyCount;
-    const HistoryEntry& h = history.entries[n];
-    irreversibleCount = h.irreversibleCount;
-    fifty = h.fifty;
-    castle = h.castle;
-    ep = h.ep;
+    popHistory();
     takebackT<US>(m);
 }

@@ -13,6 +13,27 @@ constexpr int COL(int sq) { return sq & 7; }
 constexpr int ROW(int sq) { return sq >> 3; }
 constexpr int XSIDE(int colour) { return colour ^ 3; }
 
+// The squares castling uses (0 = a8, 63 = h1).
+constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;
+constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
+
+// Castle-right bits of Board::castle.
+enum { CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4, CASTLE_BLACK_LONG = 8 };
+
+// One castling: the right it needs and where king and rook stand before and after it.
+struct CastleSquares {
+    int right;
+    int kingFrom, kingTo;
+    int rookFrom, rookTo;
+};
+
+constexpr CastleSquares castleSquares(int colour, bool kingSide) {
+    return colour == WHITE ? (kingSide ? CastleSquares{CASTLE_WHITE_SHORT, SQ_E1, SQ_G1, SQ_H1, SQ_F1}
+                                       : CastleSquares{CASTLE_WHITE_LONG, SQ_E1, SQ_C1, SQ_A1, SQ_D1})
+                           : (kingSide ? CastleSquares{CASTLE_BLACK_SHORT, SQ_E8, SQ_G8, SQ_H8, SQ_F8}
+                                       : CastleSquares{CASTLE_BLACK_LONG, SQ_E8, SQ_C8, SQ_A8, SQ_D8});
+}
+
 // Flag-byte bits of the move word.
 enum : uint32_t {
     MF_CAPTURE = 1u << 24,
@@ -71,6 +92,12 @@ public:
 
 std::ostream& operator<<(std::ostream& os, const Move& m);
 
+// The king's move of a castling (flag byte: the castling bit alone).
+constexpr Move castleMove(int colour, bool kingSide) {
+    return Move(castleSquares(colour, kingSide).kingFrom, castleSquares(colour, kingSide).kingTo, KING,
+                static_cast<int>(MF_CASTLE >> 24));
+}
+
 // Room for any position set up from text; pushes past it are dropped.
 constexpr int MOVESTACK_SIZE = 256;
 
@@ -89,13 +116,8 @@ public:
     void push(const Move& m) {
         if (count < MOVESTACK_SIZE) moves[count++] = m;
     }
-    // Queen, rook, knight, bishop; m keeps the bishop word.
-    void pushProm(Move& m) {
-        m.word = (m.word & ~(3u << 22)) | 3u << 22; push(m);
-        m.word = (m.word & ~(3u << 22)) | 2u << 22; push(m);
-        m.word = (m.word & ~(3u << 22)); push(m);
-        m.word = (m.word & ~(3u << 22)) | 1u << 22; push(m);
-    }
+    // The four promotions of m, queen first (pushPromotions below).
+    void pushProm(Move& m);
     void addKiller(const Move& m) {
         if (m.isCapture() || m.word == killer1.word) return;
         killer2 = killer1;
@@ -108,6 +130,19 @@ public:
     }
     int size() const { return count; }
 };
+
+// Appends the four promotions of m to a list (anything with push): queen, rook,
+// knight, bishop. m keeps the bishop word.
+template <class List>
+inline void pushPromotions(List& list, Move& m) {
+    static constexpr int order[4] = {QUEEN, ROOK, KNIGHT, BISHOP};
+    for (int piece : order) {
+        m.setPromPiece(piece);
+        list.push(m);
+    }
+}
+
+inline void MoveStack::pushProm(Move& m) { pushPromotions(*this, m); }
 
 class HistHeuristic {
 public:

@@ -10,25 +10,6 @@ inline uint32_t captureWord(int from, int to, int piece, int captured) {
     return word(from, to, piece, MF_CAPTURE) | static_cast<uint32_t>(captured) << 19;
 }
 
-// Piece code 1..5 of the man of that colour on sq; 0 when it is the king (or nothing).
-inline int capturedBlack(const Board& b, uint64_t m) {
-    if (b.bPawns & m) return 1;
-    if (b.bKnights & m) return 2;
-    if (b.bBishops & m) return 3;
-    if (b.bRooks & m) return 4;
-    if (b.bQueens & m) return 5;
-    return 0;
-}
-
-inline int capturedWhite(const Board& b, uint64_t m) {
-    if (b.wPawns & m) return 1;
-    if (b.wKnights & m) return 2;
-    if (b.wBishops & m) return 3;
-    if (b.wRooks & m) return 4;
-    if (b.wQueens & m) return 5;
-    return 0;
-}
-
 // Appends to a list through a count held in a register; the list's count is written
 // back when the routine ends, whatever way it ends. Full lists drop further moves.
 class Appender {
@@ -40,19 +21,142 @@ public:
     void push(const Move& m) {
         if (c < MOVESTACK_SIZE) l.moves[c++] = m;
     }
-    // Queen, rook, knight, bishop.
-    void pushProm(Move& m) {
-        static const uint32_t codes[4] = {3, 2, 0, 1};
-        for (uint32_t code : codes) {
-            m.word = (m.word & ~(3u << 22)) | code << 22;
-            push(m);
-        }
-    }
 
 private:
     MoveStack& l;
     int c;
 };
+
+// The order in which a routine takes the squares of a set: from h1 towards a8, or
+// from a8 towards h1. The move picker keeps the first of equal scores, so these
+// orders break the search's ties: White and Black scan differently, and each routine
+// below names its own orders rather than mirroring the other colour's.
+enum Scan { HIGH_FIRST, LOW_FIRST };
+
+template <Scan S>
+inline int popNext(uint64_t& b) {
+    return S == HIGH_FIRST ? popHigh(b) : popLow(b);
+}
+
+// Quiet moves from `from` to the squares of t.
+template <Scan S>
+inline void pushQuiet(Appender& l, int from, int piece, uint64_t t) {
+    while (t) l.push(Move(static_cast<int>(word(from, popNext<S>(t), piece, 0))));
+}
+
+// Captures from `from` of the enemy men on t. False at the enemy king (a set-up
+// position where the side not to move is in check): the routine stops there.
+template <int US, Scan S>
+inline bool pushCaptures(Appender& l, const Board& b, int from, int piece, uint64_t t) {
+    while (t) {
+        int to = popNext<S>(t);
+        int x = b.pieceOn<XSIDE(US)>(to);
+        if (x == KING) return false;
+        l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
+    }
+    return true;
+}
+
+// One family of movers: ROOK (rooks and queens along ranks and files), BISHOP
+// (bishops and queens along diagonals) or KNIGHT. Movers in order M, their quiet
+// moves in order Q when `quiet`, their captures in order C when `caps`. 0 at a
+// king capture, else 1.
+template <int US, int FAMILY, Scan M, Scan Q, Scan C>
+inline int genFamily(Board& b, bool quiet, bool caps) {
+    Appender l(*b.currentList);
+    const uint64_t queens = FAMILY == KNIGHT ? 0 : uint64_t(US == WHITE ? b.wQueens : b.bQueens);
+    const uint64_t enemy = US == WHITE ? b.bPieces : b.wPieces;
+    uint64_t movers = FAMILY == ROOK     ? uint64_t(US == WHITE ? b.wRooks : b.bRooks) | queens
+                      : FAMILY == BISHOP ? uint64_t(US == WHITE ? b.wBishops : b.bBishops) | queens
+                                         : uint64_t(US == WHITE ? b.wKnights : b.bKnights);
+    while (movers) {
+        int from = popNext<M>(movers);
+        int piece = (queens & squareMask[from]) ? QUEEN : FAMILY;
+        uint64_t a = FAMILY == ROOK ? b.rankFileAttacks(from) : FAMILY == BISHOP ? b.diagAttacks(from) : knightMoves[from];
+        if (quiet) pushQuiet<Q>(l, from, piece, a & b.emptySquares);
+        if (caps && !pushCaptures<US, C>(l, b, from, piece, a & enemy)) return 0;
+    }
+    return 1;
+}
+
+// King moves in order S, captures only with `all`, then castling short before long.
+template <int US, Scan S>
+inline int genKing(Board& b, bool all) {
+    Appender l(*b.currentList);
+    if (!(US == WHITE ? b.wKing : b.bKing)) return 1;
+    const int from = US == WHITE ? b.wKingSquare : b.bKingSquare;
+    const uint64_t a = kingMoves[from];
+    pushQuiet<S>(l, from, KING, a & b.emptySquares);
+    if (all && !pushCaptures<US, S>(l, b, from, KING, a & (US == WHITE ? b.bPieces : b.wPieces))) return 0;
+    if (b.castleOpen<US, true>()) l.push(castleMove(US, true));
+    if (b.castleOpen<US, false>()) l.push(castleMove(US, false));
+    return 1;
+}
+
+// n squares towards the enemy's back rank.
+template <int US>
+inline uint64_t forward(uint64_t b, int n) {
+    return US == WHITE ? b >> n : b << n;
+}
+
+// Pushes that do not promote, by target from h1 towards a8, each single step
+// followed by its double step when that is open.
+template <int US>
+inline void genPawnPushes(Board& b) {
+    Appender l(*b.currentList);
+    constexpr int BACK = US == WHITE ? 8 : -8;  // from the target back to the pawn
+    const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
+    const int seventh = US == WHITE ? 1 : 6, third = US == WHITE ? 5 : 2;
+    uint64_t t = forward<US>(pawns & ~rowMask[seventh], 8) & b.emptySquares;
+    // Single-step targets whose double step is open too.
+    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, 8) & rowMask[third];
+    while (t) {
+        int to = popHigh(t);
+        l.push(Move(static_cast<int>(word(to + BACK, to, PAWN, MF_PAWN))));
+        if (twoOpen & squareMask[to])
+            l.push(Move(static_cast<int>(word(to + BACK, to - BACK, PAWN, MF_PAWN | MF_PAWN2))));
+    }
+}
+
+// Pawn captures towards file a, then towards file h (order S, promoting on the last
+// rank), en passant (order S), then push promotions (the other order). 0 at a king
+// capture, else 1.
+template <int US, Scan S>
+inline int genPawnCaps(Board& b) {
+    constexpr Scan PROMOTIONS = S == HIGH_FIRST ? LOW_FIRST : HIGH_FIRST;
+    constexpr int BACK = US == WHITE ? 8 : -8;
+    Appender l(*b.currentList);
+    const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
+    for (int wing = 0; wing < 2; ++wing) {
+        // The step from the pawn to its target, towards file a first.
+        const int delta = (wing == 0) == (US == WHITE) ? 9 : 7;
+        uint64_t t = forward<US>(pawns & (wing == 0 ? notFileA : notFileH), delta) &
+                     (US == WHITE ? b.bPieces : b.wPieces);
+        while (t) {
+            int to = popNext<S>(t);
+            int x = b.pieceOn<XSIDE(US)>(to);
+            if (x == KING) return 0;
+            Move m(static_cast<int>(captureWord(US == WHITE ? to + delta : to - delta, to, PAWN, x) | MF_PAWN));
+            if (US == WHITE ? to < 8 : to >= 56) {  // the last rank
+                m.word |= MF_PROM;
+                pushPromotions(l, m);
+            } else {
+                l.push(m);
+            }
+        }
+    }
+    if (b.ep) {
+        uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[b.ep] & pawns;
+        while (f) l.push(Move(static_cast<int>(word(popNext<S>(f), b.ep, PAWN, MF_EP | MF_PAWN) | PAWN << 19)));
+    }
+    uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? 1 : 6], 8) & b.emptySquares;
+    while (t) {
+        int to = popNext<PROMOTIONS>(t);
+        Move m(static_cast<int>(word(to + BACK, to, PAWN, MF_PAWN | MF_PROM)));
+        pushPromotions(l, m);
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -60,7 +164,7 @@ int Board::gen(int ply, bool all) {
     if (all) moveStacks[ply].count = 0;
     currentList = &moveStacks[ply];
     emptySquares = ~(wPieces | bPieces);
-    if (side == 2) {
+    if (side == WHITE) {
         if (all) genWhitePawnCaps(ply);
         genWhiteFileRankAttacks(ply, all);
         genWhiteDiagonalAttacks(ply, all);
@@ -78,341 +182,45 @@ int Board::gen(int ply, bool all) {
     return 1;
 }
 
-// ---- White pieces: movers and targets descending ----
+// White: movers and targets from h1 towards a8.
 
 int Board::genWhiteFileRankAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = wRooks | wQueens;
-    while (movers) {
-        int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 4;
-        uint64_t a = rankFileAttacks(from);
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
-        if (all) {
-            t = a & bPieces;
-            while (t) {
-                int to = popHigh(t);
-                int x = capturedBlack(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<WHITE, ROOK, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
 }
-
 int Board::genWhiteDiagonalAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = wBishops | wQueens;
-    while (movers) {
-        int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 3;
-        uint64_t a = diagAttacks(from);
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
-        if (all) {
-            t = a & bPieces;
-            while (t) {
-                int to = popHigh(t);
-                int x = capturedBlack(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<WHITE, BISHOP, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
 }
-
 int Board::genWhiteKnightAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = wKnights;
-    while (movers) {
-        int from = popHigh(movers);
-        uint64_t a = knightMoves[from];
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), 2, 0))));
-        if (all) {
-            t = a & bPieces;
-            while (t) {
-                int to = popHigh(t);
-                int x = capturedBlack(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, 2, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<WHITE, KNIGHT, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
 }
-
-int Board::genWhiteKingAttacks(int, bool all) {
-    Appender l(*currentList);
-    if (!wKing) return 1;
-    int from = wKingSquare;
-    uint64_t a = kingMoves[from];
-    uint64_t t = a & emptySquares;
-    while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), 6, 0))));
-    if (all) {
-        t = a & bPieces;
-        while (t) {
-            int to = popHigh(t);
-            int x = getBlackPieceFromBBs(to);
-            if (x == 6) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, 6, x))));
-        }
-    }
-    uint64_t occ = wPieces | bPieces;
-    if ((castle & 1) && !(wShortCastlePath & occ) && (wKing & squareMask[60]) && (wRooks & squareMask[63]) &&
-        !isAttacked(61, 1) && !isAttacked(62, 1) && !isAttacked(60, 1))
-        l.push(Move(60, 62, 6, 2));
-    if ((castle & 2) && !(wLongCastlePath & occ) && (wKing & squareMask[60]) && (wRooks & squareMask[56]) &&
-        !isAttacked(58, 1) && !isAttacked(59, 1) && !isAttacked(60, 1))
-        l.push(Move(60, 58, 6, 2));
-    return 1;
-}
-
-void Board::genWhitePawnNonCaps(int) {
-    Appender l(*currentList);
-    uint64_t t = ((wPawns & ~rowMask[1]) >> 8) & emptySquares;
-    // Single-step targets whose double step is open too.
-    const uint64_t twoOpen = (emptySquares << 8) & rowMask[5];
-    while (t) {
-        int to = popHigh(t);
-        l.push(Move(static_cast<int>(word(to + 8, to, 1, MF_PAWN))));
-        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to + 8, to - 8, 1, MF_PAWN | MF_PAWN2))));
-    }
-}
-
-int Board::genWhitePawnCaps(int) {
-    Appender l(*currentList);
-    for (int side9 = 0; side9 < 2; ++side9) {
-        int delta = side9 == 0 ? 9 : 7;
-        uint64_t t = ((wPawns & (side9 == 0 ? notFileA : notFileH)) >> delta) & bPieces;
-        while (t) {
-            int to = popHigh(t);
-            int x = capturedBlack(*this, squareMask[to]);
-            if (!x) return 0;
-            Move m(static_cast<int>(captureWord(to + delta, to, 1, x) | MF_PAWN));
-            if (to < 8) {
-                m.word |= MF_PROM;
-                l.pushProm(m);
-            } else {
-                l.push(m);
-            }
-        }
-    }
-    if (ep) {
-        uint64_t f = blackPawnAttacks[ep] & wPawns;
-        while (f) l.push(Move(static_cast<int>(word(popHigh(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
-    }
-    uint64_t t = ((wPawns & rowMask[1]) >> 8) & emptySquares;
-    while (t) {
-        int to = popLow(t);
-        Move m(static_cast<int>(word(to + 8, to, 1, MF_PAWN | MF_PROM)));
-        l.pushProm(m);
-    }
-    return 1;
-}
-
+int Board::genWhiteKingAttacks(int, bool all) { return genKing<WHITE, HIGH_FIRST>(*this, all); }
+void Board::genWhitePawnNonCaps(int) { genPawnPushes<WHITE>(*this); }
+int Board::genWhitePawnCaps(int) { return genPawnCaps<WHITE, HIGH_FIRST>(*this); }
 int Board::genWhiteFileRankCaps(int) {
-    Appender l(*currentList);
-    uint64_t movers = wRooks | wQueens;
-    while (movers) {
-        int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 4;
-        uint64_t t = rankFileAttacks(from) & bPieces;
-        while (t) {
-            int to = popHigh(t);
-            int x = capturedBlack(*this, squareMask[to]);
-            if (!x) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-        }
-    }
-    return 1;
+    return genFamily<WHITE, ROOK, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, false, true);
 }
-
 int Board::genWhiteDiagonalCaps(int) {
-    Appender l(*currentList);
-    uint64_t movers = wBishops | wQueens;
-    while (movers) {
-        int from = popHigh(movers);
-        int piece = (wQueens & squareMask[from]) ? 5 : 3;
-        uint64_t t = diagAttacks(from) & bPieces;
-        while (t) {
-            int to = popHigh(t);
-            int x = capturedBlack(*this, squareMask[to]);
-            if (!x) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-        }
-    }
-    return 1;
+    return genFamily<WHITE, BISHOP, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, false, true);
 }
 
-// ---- Black pieces: movers ascending ----
+// Black: movers and targets from a8 towards h1, but for the quiet moves and the
+// captures of its full rank-and-file routine, which go from h1.
 
 int Board::genBlackFileRankAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = bRooks | bQueens;
-    while (movers) {
-        int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 4;
-        uint64_t a = rankFileAttacks(from);
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popHigh(t), piece, 0))));
-        if (all) {
-            t = a & wPieces;
-            while (t) {
-                int to = popHigh(t);
-                int x = capturedWhite(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<BLACK, ROOK, LOW_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
 }
-
 int Board::genBlackDiagonalAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = bBishops | bQueens;
-    while (movers) {
-        int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 3;
-        uint64_t a = diagAttacks(from);
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popLow(t), piece, 0))));
-        if (all) {
-            t = a & wPieces;
-            while (t) {
-                int to = popLow(t);
-                int x = capturedWhite(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<BLACK, BISHOP, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, true, all);
 }
-
 int Board::genBlackKnightAttacks(int, bool all) {
-    Appender l(*currentList);
-    uint64_t movers = bKnights;
-    while (movers) {
-        int from = popLow(movers);
-        uint64_t a = knightMoves[from];
-        uint64_t t = a & emptySquares;
-        while (t) l.push(Move(static_cast<int>(word(from, popLow(t), 2, 0))));
-        if (all) {
-            t = a & wPieces;
-            while (t) {
-                int to = popLow(t);
-                int x = capturedWhite(*this, squareMask[to]);
-                if (!x) return 0;
-                l.push(Move(static_cast<int>(captureWord(from, to, 2, x))));
-            }
-        }
-    }
-    return 1;
+    return genFamily<BLACK, KNIGHT, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, true, all);
 }
-
-int Board::genBlackKingAttacks(int, bool all) {
-    Appender l(*currentList);
-    if (!bKing) return 1;
-    int from = bKingSquare;
-    uint64_t a = kingMoves[from];
-    uint64_t t = a & emptySquares;
-    while (t) l.push(Move(static_cast<int>(word(from, popLow(t), 6, 0))));
-    if (all) {
-        t = a & wPieces;
-        while (t) {
-            int to = popLow(t);
-            int x = getWhitePieceFromBBs(to);
-            if (x == 6) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, 6, x))));
-        }
-    }
-    uint64_t occ = wPieces | bPieces;
-    if ((castle & 4) && !(bShortCastlePath & occ) && (bKing & squareMask[4]) && (bRooks & squareMask[7]) &&
-        !isAttacked(5, 2) && !isAttacked(6, 2) && !isAttacked(4, 2))
-        l.push(Move(4, 6, 6, 2));
-    if ((castle & 8) && !(bLongCastlePath & occ) && (bKing & squareMask[4]) && (bRooks & squareMask[0]) &&
-        !isAttacked(2, 2) && !isAttacked(3, 2) && !isAttacked(4, 2))
-        l.push(Move(4, 2, 6, 2));
-    return 1;
-}
-
-void Board::genBlackPawnNonCaps(int) {
-    Appender l(*currentList);
-    uint64_t t = ((bPawns & ~rowMask[6]) << 8) & emptySquares;
-    const uint64_t twoOpen = (emptySquares >> 8) & rowMask[2];
-    while (t) {
-        int to = popHigh(t);
-        l.push(Move(static_cast<int>(word(to - 8, to, 1, MF_PAWN))));
-        if (twoOpen & squareMask[to]) l.push(Move(static_cast<int>(word(to - 8, to + 8, 1, MF_PAWN | MF_PAWN2))));
-    }
-}
-
-int Board::genBlackPawnCaps(int) {
-    Appender l(*currentList);
-    for (int side7 = 0; side7 < 2; ++side7) {
-        int delta = side7 == 0 ? 7 : 9;
-        uint64_t t = ((bPawns & (side7 == 0 ? notFileA : notFileH)) << delta) & wPieces;
-        while (t) {
-            int to = popLow(t);
-            int x = capturedWhite(*this, squareMask[to]);
-            if (!x) return 0;
-            Move m(static_cast<int>(captureWord(to - delta, to, 1, x) | MF_PAWN));
-            if (to >= 56) {
-                m.word |= MF_PROM;
-                l.pushProm(m);
-            } else {
-                l.push(m);
-            }
-        }
-    }
-    if (ep) {
-        uint64_t f = whitePawnAttacks[ep] & bPawns;
-        while (f) l.push(Move(static_cast<int>(word(popLow(f), ep, 1, MF_EP | MF_PAWN) | 1u << 19)));
-    }
-    uint64_t t = ((bPawns & rowMask[6]) << 8) & emptySquares;
-    while (t) {
-        int to = popHigh(t);
-        Move m(static_cast<int>(word(to - 8, to, 1, MF_PAWN | MF_PROM)));
-        l.pushProm(m);
-    }
-    return 1;
-}
-
+int Board::genBlackKingAttacks(int, bool all) { return genKing<BLACK, LOW_FIRST>(*this, all); }
+void Board::genBlackPawnNonCaps(int) { genPawnPushes<BLACK>(*this); }
+int Board::genBlackPawnCaps(int) { return genPawnCaps<BLACK, LOW_FIRST>(*this); }
 int Board::genBlackFileRankCaps(int) {
-    Appender l(*currentList);
-    uint64_t movers = bRooks | bQueens;
-    while (movers) {
-        int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 4;
-        uint64_t t = rankFileAttacks(from) & wPieces;
-        while (t) {
-            int to = popLow(t);
-            int x = capturedWhite(*this, squareMask[to]);
-            if (!x) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-        }
-    }
-    return 1;
+    return genFamily<BLACK, ROOK, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, false, true);
 }
-
 int Board::genBlackDiagonalCaps(int) {
-    Appender l(*currentList);
-    uint64_t movers = bBishops | bQueens;
-    while (movers) {
-        int from = popLow(movers);
-        int piece = (bQueens & squareMask[from]) ? 5 : 3;
-        uint64_t t = diagAttacks(from) & wPieces;
-        while (t) {
-            int to = popLow(t);
-            int x = capturedWhite(*this, squareMask[to]);
-            if (!x) return 0;
-            l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
-        }
-    }
-    return 1;
+    return genFamily<BLACK, BISHOP, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, false, true);
 }

@@ -20,14 +20,20 @@ bool isPromPieceLetter(char c) { return c == 'B' || c == 'N' || c == 'Q' || c ==
 
 int sanPieceCode(char c) {
     switch (c) {
-        case 'P': return 1;
-        case 'N': return 2;
-        case 'B': return 3;
-        case 'R': return 4;
-        case 'Q': return 5;
-        case 'K': return 6;
-        default: return 0;
+        case 'P': return PAWN;
+        case 'N': return KNIGHT;
+        case 'B': return BISHOP;
+        case 'R': return ROOK;
+        case 'Q': return QUEEN;
+        case 'K': return KING;
+        default: return NO_PIECE;
     }
+}
+
+// Whether m goes from and to the king's squares of that castling (the flags are not read).
+bool isCastling(const Move& m, int colour, bool kingSide) {
+    const CastleSquares cs = castleSquares(colour, kingSide);
+    return m.from() == cs.kingFrom && m.to() == cs.kingTo;
 }
 
 // True when the move, made on the Board, does not leave the mover's king attacked.
@@ -44,10 +50,10 @@ std::string Move::toString() const {
     std::string s = squareText(from()) + squareText(to());
     if (isPromotion()) {
         switch (getPromPiece()) {
-            case 5: s += 'q'; break;
-            case 4: s += 'r'; break;
-            case 2: s += 'n'; break;
-            case 3: s += 'b'; break;
+            case QUEEN: s += 'q'; break;
+            case ROOK: s += 'r'; break;
+            case KNIGHT: s += 'n'; break;
+            case BISHOP: s += 'b'; break;
         }
     }
     return s;
@@ -73,10 +79,10 @@ std::string toSAN(const Move& m, Board* b) {
     if (m.isEmpty()) return "null";
 
     std::string text;
-    bool king = m.getPiece() == 6;
-    if (king && ((m.from() == 60 && m.to() == 62) || (m.from() == 4 && m.to() == 6))) {
+    bool king = m.getPiece() == KING;
+    if (king && (isCastling(m, WHITE, true) || isCastling(m, BLACK, true))) {
         text = "O-O";
-    } else if (king && ((m.from() == 60 && m.to() == 58) || (m.from() == 4 && m.to() == 2))) {
+    } else if (king && (isCastling(m, WHITE, false) || isCastling(m, BLACK, false))) {
         text = "O-O-O";
     } else {
         static const char* const letters[] = {"?", "", "N", "B", "R", "Q", "K", "?"};
@@ -142,7 +148,7 @@ Move sanToMove(std::string san, int& code, Board* b) {
         if (!san.empty() && (san.back() == '?' || san.back() == '!')) san.pop_back();
     }
 
-    bool white = b->sideToMove() == 2;
+    bool white = b->sideToMove() == WHITE;
     if (!san.empty() && san[0] == 'O') {
         if (san.compare(0, 5, "O-O-O") == 0) {
             san.replace(0, 5, white ? "Kc1" : "Kc8");

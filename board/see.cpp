@@ -4,15 +4,9 @@ namespace {
 
 // Sliders that see t through o, once o has left the line. The lines are read on
 // the board as it stands: a man already taken off still blocks them.
-inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t occ, uint64_t rq,
-                           uint64_t bq) {
-    switch (direction[t][o]) {
-        case 1: return rankAttacks[o][GET_RANK(occ, o)] & rq & remaining;
-        case 2: return fileAttacks[o][fileByte(b.wPiec90C | b.bPiec90C, o)] & rq & remaining;
-        case 3: return diagH8A1Attacks[o][diagByteAC(b.wPiec45AC | b.bPiec45AC, o)] & bq & remaining;
-        case 4: return diagA8H1Attacks[o][diagByteC(b.wPiec45C | b.bPiec45C, o)] & bq & remaining;
-        default: return 0;
-    }
+inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t rq, uint64_t bq) {
+    const int kind = direction[t][o];
+    return b.lineAttacks(o, kind) & (kind <= 2 ? rq : bq) & remaining;
 }
 
 }  // namespace
@@ -23,7 +17,6 @@ int Board::see(const Move& m) const {
     if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - 100;
     int onTarget = m.isPromotion() ? pieceVal[m.getPromPiece()] : pieceVal[m.getPiece()];
 
-    const uint64_t occ = wPieces | bPieces;
     const uint64_t rq = wRooks | wQueens | bRooks | bQueens;
     const uint64_t bq = wBishops | wQueens | bBishops | bQueens;
     uint64_t attackers = (blackPawnAttacks[t] & wPawns) | (whitePawnAttacks[t] & bPawns) |
@@ -32,11 +25,11 @@ int Board::see(const Move& m) const {
     // The mover leaves the set for en-passant captures too, not only for bit-24 captures.
     if (m.isCapture() || m.isEpCapture()) attackers &= ~squareMask[f];
     uint64_t remaining = ~(squareMask[t] | squareMask[f]);
-    attackers |= xrayBehind(*this, t, f, remaining, occ, rq, bq);
+    attackers |= xrayBehind(*this, t, f, remaining, rq, bq);
 
     // Nothing of the other side recaptures: the first capture stands.
-    int next = side ^ 3;
-    if (!(attackers & (next == 2 ? wPieces : bPieces))) return gain;
+    int next = XSIDE(side);
+    if (!(attackers & (next == WHITE ? wPieces : bPieces))) return gain;
 
     // One entry per capture: at most every man on the board takes part once.
     int swap[40];
@@ -45,21 +38,21 @@ int Board::see(const Move& m) const {
     int n = 2;
     // While the side to capture has a man on the square: its least valuable one,
     // White's from the top of the board.
-    while (n < 40 && (attackers & (next == 2 ? wPieces : bPieces))) {
+    while (n < 40 && (attackers & (next == WHITE ? wPieces : bPieces))) {
         BitBoard* const* boards = pieceBoards[next];
-        int kind = 1;
+        int kind = PAWN;
         uint64_t mine = 0;
-        while (kind <= 6 && !(mine = attackers & *boards[kind])) ++kind;
+        while (kind <= KING && !(mine = attackers & *boards[kind])) ++kind;
         if (!mine) break;
-        const int o = next == 2 ? msb(mine) : lsb(mine);
+        const int o = next == WHITE ? msb(mine) : lsb(mine);
         attackers &= ~squareMask[o];
         remaining &= ~squareMask[o];
-        attackers |= xrayBehind(*this, t, o, remaining, occ, rq, bq);
+        attackers |= xrayBehind(*this, t, o, remaining, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
-        if (onTarget == 10000) break;
+        if (onTarget == 10000) break;  // the king was taken
         onTarget = pieceVal[kind];
-        next ^= 3;
+        next = XSIDE(next);
     }
     int r = -50000;
     for (int i = n - 1; i >= 1; --i) r = -(swap[i] > r ? swap[i] : r);

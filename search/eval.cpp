@@ -1,5 +1,9 @@
 // Staged static evaluation. Everything is summed in White's view and turned
 // to the side to move's view at the end; divisions truncate toward zero.
+// The terms stand twice, for White and then mirrored for Black: the colours scan
+// their men in opposite orders and differ in masks, rows and square arithmetic,
+// and one colour-generic version would carry those choices into the innermost
+// loops of the evaluation.
 #include "search/eval.h"
 
 #include <iostream>
@@ -30,11 +34,18 @@ namespace {
 
 const int LAZY_MARGIN = 88;
 
-inline int popLsb(uint64_t& x) {
-    int s = __builtin_ctzll(x);
-    x &= x - 1;
-    return s;
-}
+// Material signatures the endgame terms test.
+constexpr int SIG_BISHOP_PAWNS = SIG_BISHOP | SIG_PAWN;
+constexpr int SIG_ROOK_KNIGHT_PAWNS = SIG_ROOK | SIG_KNIGHT | SIG_PAWN;
+constexpr int SIG_ROOK_BISHOP_PAWNS = SIG_ROOK | SIG_BISHOP | SIG_PAWN;
+
+// A bishop on a7 or h7 shut in by an enemy pawn on b6 or g6; for Black on a2
+// or h2 by a pawn on b3 or g3 (square 0 is a8).
+namespace sq {
+constexpr int a7 = 8, h7 = 15, b6 = 17, g6 = 22;
+constexpr int a2 = 48, h2 = 55, b3 = 41, g3 = 46;
+}  // namespace sq
+constexpr int TRAPPED_BISHOP = 103;
 
 inline int lowBit8(unsigned x) { return __builtin_ctz(x); }
 inline int highBit8(unsigned x) { return 31 - __builtin_clz(x); }
@@ -108,12 +119,12 @@ bool Eval::drawish(const Board* b) const {
     const PositionStats& st = b->stats;
     const uint64_t wb = b->wBishops, bb = b->bBishops;
     // The wrong-bishop draw needs one bishop: a second one may cover the other colour.
-    if (st.wSignature == 5 && st.nWhiteBishops == 1 && st.nWhitePawns == 1 && st.materialBalance > 0) {
+    if (st.wSignature == SIG_BISHOP_PAWNS && st.nWhiteBishops == 1 && st.nWhitePawns == 1 && st.materialBalance > 0) {
         const int f = COL(__builtin_ctzll(b->wPawns));
         if (f == 0 && !(wb & lightSquares)) return true;
         if (f == 7 && (wb & lightSquares)) return true;
     }
-    if (st.bSignature == 5 && st.bBlackBishops == 1 && st.bBlackPawns == 1 && st.materialBalance < 0) {
+    if (st.bSignature == SIG_BISHOP_PAWNS && st.bBlackBishops == 1 && st.bBlackPawns == 1 && st.materialBalance < 0) {
         const int f = COL(__builtin_ctzll(b->bPawns));
         if (f == 0 && (bb & lightSquares)) return true;
         if (f == 7 && !(bb & lightSquares)) return true;
@@ -121,9 +132,11 @@ bool Eval::drawish(const Board* b) const {
     if (st.nWhitePawns + st.bBlackPawns > 0) return false;
     if (st.materialBalance > 325 || st.materialBalance < -325) return false;
     if (st.nWhitePieces + st.bBlackPieces == 5) {
-        if ((st.wSignature == 16 && st.bSignature <= 6) || (st.bSignature == 16 && st.wSignature <= 6))
+        if ((st.wSignature == SIG_QUEEN && st.bSignature <= SIG_MINORS) ||
+            (st.bSignature == SIG_QUEEN && st.wSignature <= SIG_MINORS))
             return false;
-        if ((st.nWhiteBishops == 2 && st.bSignature == 2) || (st.bBlackBishops == 2 && st.wSignature == 2))
+        if ((st.nWhiteBishops == 2 && st.bSignature == SIG_KNIGHT) ||
+            (st.bBlackBishops == 2 && st.wSignature == SIG_KNIGHT))
             return false;
     }
     return true;
@@ -165,9 +178,9 @@ int Eval::eval_lmid(const Board* b, int alpha, int beta) { return eval_mid(b, al
 
 int Eval::eval_end(const Board* b, int alpha, int beta) {
     const PositionStats& st = b->stats;
-    int lower = -100000, upper = 100000;
+    int lower = -INF, upper = INF;
 
-    if (st.nWhitePieces <= 4 && st.bBlackPieces <= 4) {
+    if (st.nWhitePieces <= RecogTable::MAX_MEN && st.bBlackPieces <= RecogTable::MAX_MEN) {
         RecogTable::Recognizer* r = RecogTable::getHandle()->lookup(st.wSignature, st.bSignature);
         if (r) {
             const RecogTable::RecogResult res = r->execute(b);
@@ -185,7 +198,7 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
     const int both = st.wSignature | st.bSignature;
     int s = st.materialBalance;
-    if (both == 11 || both == 13) {
+    if (both == SIG_ROOK_KNIGHT_PAWNS || both == SIG_ROOK_BISHOP_PAWNS) {
         const int wMinors = st.nWhiteKnights + st.nWhiteBishops;
         const int bMinors = st.bBlackKnights + st.bBlackBishops;
         const bool wLoneRook = st.nWhiteRooks == 1 && wMinors == 0 && st.nWhiteQueens == 0;
@@ -199,7 +212,7 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
     const PTTe* e = pawnEntry(b, 3);
     s += e->score;
     s += uncatchable_pawn_eval(b, e);
-    if (both & 4) s += bishop_eval(b, bishopTable[1]);
+    if (both & SIG_BISHOP) s += bishop_eval(b, bishopTable[1]);
 
     const bool d = drawish(b);
 
@@ -212,8 +225,8 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
         return v;
     }
 
-    if (both & 2) s += knight_eval(b, knightTable[1], e, 3);
-    if (both & 8) s += rook_eval(b, rookTable[3], e);
+    if (both & SIG_KNIGHT) s += knight_eval(b, knightTable[1], e, 3);
+    if (both & SIG_ROOK) s += rook_eval(b, rookTable[3], e);
     s += king_eval(b, kingTable[3]);
     if (d) s /= 16;
     return clampTo(sideView(b, s), lower, upper);
@@ -230,13 +243,13 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     int t = 0, d = 0;
 
     for (uint64_t x = wp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         t += table[s];
         if (wCount[f]++) d -= 6;
         if (r > wRear[f]) wRear[f] = r;
     }
     for (uint64_t x = bp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         t -= table[mirror(s)];
         if (bCount[f]++) d += 6;
         if (r < bRear[f]) bRear[f] = r;
@@ -252,7 +265,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     unsigned wPassed = 0, bPassed = 0;
     bool isoCounted[8] = {false, false, false, false, false, false, false, false};
     for (uint64_t x = wp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         if (f < 7 && (wp & squareMask[s + 1])) d += 1;
         const bool passed = !(bp & whitePassedMask[s]);
         if (passed) {
@@ -274,7 +287,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     }
     for (int f = 0; f < 8; ++f) isoCounted[f] = false;
     for (uint64_t x = bp; x;) {
-        const int s = popLsb(x), f = COL(s), r = ROW(s);
+        const int s = popLow(x), f = COL(s), r = ROW(s);
         if (f < 7 && (bp & squareMask[s + 1])) d -= 1;
         const bool passed = !(wp & blackPassedMask[s]);
         if (passed) {
@@ -347,13 +360,13 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
 int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
     if (!e->wPassedFiles && !e->bPassedFiles) return 0;
     const PositionStats& st = b->stats;
-    if (st.wSignature > 1 && st.bSignature > 1) return 0;
+    if (st.wSignature > SIG_PAWN && st.bSignature > SIG_PAWN) return 0;
 
     const uint64_t occ = b->wPieces | b->bPieces;
     const bool whiteToMove = b->side == WHITE;
     int w = 100, bl = 100;
 
-    if (st.bSignature <= 1) {
+    if (st.bSignature <= SIG_PAWN) {
         for (unsigned files = e->wPassedFiles; files; files &= files - 1) {
             const int f = lowBit8(files);
             const int s = __builtin_ctzll(b->wPawns & fileMask[f]);
@@ -367,7 +380,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
             }
         }
     }
-    if (st.wSignature <= 1) {
+    if (st.wSignature <= SIG_PAWN) {
         for (unsigned files = e->bPassedFiles; files; files &= files - 1) {
             const int f = lowBit8(files);
             const int s = msb(b->bPawns & fileMask[f]);
@@ -395,25 +408,25 @@ int Eval::bishop_eval(const Board* b, const int* table) const {
     int v = 0;
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     for (uint64_t x = b->wBishops; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
         if (d <= 3) v += 24 - 6 * d;
         v += diagMobility(b, s);
     }
     // Bishops trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
-    if ((b->wBishops & squareMask[8]) && (bp & squareMask[17])) v -= 103;
-    if ((b->wBishops & squareMask[15]) && (bp & squareMask[22])) v -= 103;
+    if ((b->wBishops & squareMask[sq::a7]) && (bp & squareMask[sq::b6])) v -= TRAPPED_BISHOP;
+    if ((b->wBishops & squareMask[sq::h7]) && (bp & squareMask[sq::g6])) v -= TRAPPED_BISHOP;
     if (b->stats.nWhiteBishops >= 2) v += 6;
     for (uint64_t x = b->bBishops; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
         if (d <= 3) v -= 24 - 6 * d;
         v -= diagMobility(b, s);
     }
-    if ((b->bBishops & squareMask[48]) && (wp & squareMask[41])) v += 103;
-    if ((b->bBishops & squareMask[55]) && (wp & squareMask[46])) v += 103;
+    if ((b->bBishops & squareMask[sq::a2]) && (wp & squareMask[sq::b3])) v += TRAPPED_BISHOP;
+    if ((b->bBishops & squareMask[sq::h2]) && (wp & squareMask[sq::g3])) v += TRAPPED_BISHOP;
     if (b->stats.bBlackBishops >= 2) v -= 6;
     return v;
 }
@@ -422,7 +435,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
     int v = 0;
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     for (uint64_t x = b->wKnights; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
         if (d <= 3) v += 24 - 6 * d;
@@ -435,7 +448,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
         }
     }
     for (uint64_t x = b->bKnights; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
         if (d <= 3) v -= 24 - 6 * d;
@@ -470,7 +483,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
     }
     seventh = 0;
     for (uint64_t x = b->bRooks; x;) {
-        const int s = popLsb(x);
+        const int s = popLow(x);
         const int f = COL(s);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
@@ -489,12 +502,12 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
 int Eval::queen_eval(const Board* b) const {
     int v = 0;
     for (uint64_t x = b->wQueens; x;) {
-        const int d = distance[popLsb(x)][b->bKingSquare];
+        const int d = distance[popLow(x)][b->bKingSquare];
         if (d <= 3) v += 96 - 48 * d + 6 * d * d;
     }
     if ((b->wQueens & rowMask[1]) && (b->wRooks & rowMask[1])) v += 15;
     for (uint64_t x = b->bQueens; x;) {
-        const int d = distance[popLsb(x)][b->wKingSquare];
+        const int d = distance[popLow(x)][b->wKingSquare];
         if (d <= 3) v -= 96 - 48 * d + 6 * d * d;
     }
     if ((b->bQueens & rowMask[6]) && (b->bRooks & rowMask[6])) v -= 15;

@@ -5,6 +5,12 @@
 class Board;
 struct PTTe;
 
+// The score scale: centipawns from the side to move's view, inside -INF .. INF.
+// Being mated at ply p scores p - INF, so every score beyond MATE_BOUND (either
+// sign) is a mate.
+constexpr int INF = 100000;
+constexpr int MATE_BOUND = 99900;
+
 class Eval {
 public:
     // Inline: quiescence asks for it at every node.

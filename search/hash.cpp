@@ -53,10 +53,10 @@ void Hash::init() {
     // Always from the seeds: every table built gets the same keys.
     KeyGen gen;
     for (int sq = 0; sq < 64; ++sq)
-        for (int piece = 0; piece < 7; ++piece)
+        for (int piece = 0; piece <= KING; ++piece)
             for (int t = 0; t < 4; ++t) keys[t][piece][sq] = gen.next();
     for (int c = 0; c < 2; ++c)
-        for (int piece = 0; piece < 7; ++piece)
+        for (int piece = 0; piece <= KING; ++piece)
             for (int sq = 0; sq < 64; ++sq)
                 keyPairs[c][piece][sq] = keys[c][piece][sq] | static_cast<uint64_t>(keys[c + 2][piece][sq]) << 32;
 }
@@ -120,13 +120,13 @@ bool Hash::insert(const TTe& entry, int z1, int age) {
 uint32_t Hash::z1_value(const uint8_t piece[64], const uint8_t color[64]) const {
     uint32_t z = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] && piece[sq] < 7) z ^= keys[color[sq] == 2 ? 0 : 1][piece[sq]][sq];
+        if (piece[sq] && piece[sq] <= KING) z ^= keys[color[sq] == WHITE ? 0 : 1][piece[sq]][sq];
     return z;
 }
 
 uint32_t Hash::z2_value(const uint8_t piece[64], const uint8_t color[64]) const {
     uint32_t z = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] && piece[sq] < 7) z ^= keys[color[sq] == 2 ? 2 : 3][piece[sq]][sq];
+        if (piece[sq] && piece[sq] <= KING) z ^= keys[color[sq] == WHITE ? 2 : 3][piece[sq]][sq];
     return z;
 }

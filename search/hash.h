@@ -5,6 +5,8 @@
 #include <iostream>
 #include <type_traits>
 
+#include "board/move.h"
+
 // The fixed key generator. Its start values and drawing order are part of the
 // opening-book format: change them and every book becomes unreadable.
 struct KeyGen {
@@ -59,9 +61,9 @@ public:
     TTe() = default;
     TTe(int key, int depth, int side, int castle, int ep)
         : lock(static_cast<uint32_t>(key)), score(0), move(0),
-          info(static_cast<uint32_t>((ep & 7) | castle << 3 | depth << 12 | (side == 2 ? 0x80 : 0))) {}
+          info(static_cast<uint32_t>((ep & 7) | castle << 3 | depth << 12 | (side == WHITE ? 0x80 : 0))) {}
     void setSpecial(int depth, int side, int castle, int ep, int age, int type) {
-        info = static_cast<uint32_t>(ep & 7) | static_cast<uint32_t>(castle) << 3 | (side == 2 ? 0x80u : 0u) |
+        info = static_cast<uint32_t>(ep & 7) | static_cast<uint32_t>(castle) << 3 | (side == WHITE ? 0x80u : 0u) |
                static_cast<uint32_t>(type) << 8 | static_cast<uint32_t>(depth) << 12 |
                static_cast<uint32_t>(age) << 24;
     }

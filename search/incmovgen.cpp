@@ -4,6 +4,14 @@
 
 namespace {
 
+// Ordering scores of the evasions: the hash move, the killers, then captures and
+// promotions by exchange value, those that do not lose material above every quiet
+// evasion and the losing ones mixed with the quiet ones by history.
+constexpr int EVADE_HASH = 900000000;
+constexpr int EVADE_KILLER = 100000000;
+constexpr int EVADE_GOOD_CAPTURE = 150000000;
+constexpr int EVADE_BAD_CAPTURE = 1500;
+
 // Captured piece on sq from the enemy boards, pawn first; 6 for the king.
 inline int victimOn(const Board* b, int sq, int enemy) {
     return enemy == WHITE ? b->getWhitePieceFromBBs(sq) : b->getBlackPieceFromBBs(sq);
@@ -91,6 +99,13 @@ int IncMoveGen::pickBest(bool passSkipped) {
     return index;
 }
 
+inline Move IncMoveGen::pickNext(Move& m, bool passSkipped) {
+    const int i = pickBest(passSkipped);
+    if (i < 0) return m = Move(0);
+    ++index;
+    return m = list->moves[i];
+}
+
 void IncMoveGen::genCaptures() {
     genCaptureList(board, ply, true);
     const int n = list->count;
@@ -137,14 +152,14 @@ void IncMoveGen::genEvasions() {
         const Move m = list->moves[i];
         int s;
         if (m == hashMove)
-            s = 900000000;
+            s = EVADE_HASH;
         else if (m == list->killer1)
-            s = 100000000 - 1;
+            s = EVADE_KILLER - 1;
         else if (m == list->killer2)
-            s = 100000000 - 2;
+            s = EVADE_KILLER - 2;
         else if (m.isCapture() || m.isPromotion()) {
             const int see = board->see(m);
-            s = see >= 0 ? see + 150000000 : see + 1500;
+            s = see >= 0 ? see + EVADE_GOOD_CAPTURE : see + EVADE_BAD_CAPTURE;
         } else
             s = counter[m.to() * 64 + m.from()];
         list->score[i] = s;
@@ -186,22 +201,14 @@ Move IncMoveGen::next(Move& m) {
                 genQuiets();
                 stage = REMAINING;
                 break;
-            case REMAINING: {
-                const int i = pickBest(true);
-                if (i < 0) return m = Move(0);
-                ++index;
-                return m = list->moves[i];
-            }
+            case REMAINING:
+                return pickNext(m, true);
             case EVASIONS:
                 genEvasions();
                 stage = PICK_EVASIONS;
                 return m = Move(0);
-            case PICK_EVASIONS: {
-                const int i = pickBest(false);
-                if (i < 0) return m = Move(0);
-                ++index;
-                return m = list->moves[i];
-            }
+            case PICK_EVASIONS:
+                return pickNext(m, false);
             default:
                 return m = Move(0);
         }

@@ -40,6 +40,9 @@ private:
     bool playable(const Move& m) const;
     // Highest-scored entry from index on, passing over SKIP entries; -1 when none.
     int pickBest(bool passSkipped);
+    // Fills m with the move pickBest finds, taken (index moves past it), or the
+    // empty move when none is left, and returns it.
+    Move pickNext(Move& m, bool passSkipped);
     void genCaptures();
     void genQuiets();
     void genEvasions();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "shell/basic_stuff.h"
 
@@ -18,12 +19,10 @@ KEDB* KEDB::getHandle() {
 // Only sets the flag: a table loaded before this runs must survive.
 KEDB::KEDB() : loaded(false) { std::memset(table, 0, sizeof(table)); }
 
+// The board's table, built here when no Board has built it yet.
 int KEDB::dist(int a, int b) {
-    int df = (a & 7) - (b & 7);
-    int dr = (a >> 3) - (b >> 3);
-    if (df < 0) df = -df;
-    if (dr < 0) dr = -dr;
-    return df > dr ? df : dr;
+    init();
+    return distance[a][b];
 }
 
 bool KEDB::load_db() {
@@ -42,7 +41,7 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
         size = in.tellg();
         in.seekg(0, std::ios::beg);
     }
-    if (!in || size != 8192 * 4) {
+    if (!in || size != TABLE_WORDS * 4) {
         const std::string bangs(47, '!');
         std::cout << '\n'
                   << bangs << '\n'
@@ -52,7 +51,7 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
                   << bangs << std::endl;
         std::exit(1);
     }
-    for (int i = 0; i < 8192; ++i) {
+    for (int i = 0; i < TABLE_WORDS; ++i) {
         unsigned char b[4];
         if (!in.read(reinterpret_cast<char*>(b), 4)) break;
         tab[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -65,7 +64,7 @@ bool KEDB::save_db(const char* name, const uint32_t* tab) {
     std::cout << "Writing data ... " << std::flush;
     OutFile out(name, WriteMode::Truncate);
     if (out) {
-        for (int i = 0; i < 8192; ++i) {
+        for (int i = 0; i < TABLE_WORDS; ++i) {
             uint32_t w = tab[i];
             char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
             out.write(b, 4);
@@ -88,7 +87,7 @@ int KEDB::kpk_index(const Board* b) const {
         pawn = lsb(b->wPawns);
         pawnKing = b->wKingSquare;
         otherKing = b->bKingSquare;
-        pawnSideToMove = b->side == 2;
+        pawnSideToMove = b->side == WHITE;
         if ((pawn & 7) > 3) {
             pawn ^= 7;
             pawnKing ^= 7;
@@ -98,7 +97,7 @@ int KEDB::kpk_index(const Board* b) const {
         pawn = msb(b->bPawns);
         pawnKing = b->bKingSquare;
         otherKing = b->wKingSquare;
-        pawnSideToMove = b->side != 2;
+        pawnSideToMove = b->side != WHITE;
         int flip = ((pawn & 7) > 3) ? 63 : 56;
         pawn ^= flip;
         pawnKing ^= flip;
@@ -131,24 +130,20 @@ constexpr uint8_t kWon = 1;
 inline int workIndex(int side, int wk, int bk, int slot) { return side << 17 | wk << 11 | bk << 5 | slot; }
 inline int slotSquare(int slot) { return (slot >> 2) * 8 + (slot & 3); }
 
-}  // namespace
+// Every pass visits the positions in the same order: White's king, Black's king,
+// then the pawn's slot (4 to 27: rows 7 to 2 of the files a to d).
+constexpr int FIRST_SLOT = 4, END_SLOT = 28;
 
-bool KEDB::create_kpk_db(const char* fileName) {
-    Board* board = Board::getHandle();
-    std::vector<uint8_t> work(kWorkSize);
-    uint8_t* w = work.data();
-
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < kWorkSize; ++i) w[i] = kUndecided;
-
-    int legal = 0, wins = 0;
+// Phase 0: marks the impossible positions and, with White to move, the wins by a
+// promotion the black king cannot stop; counts the legal positions and those wins.
+void markStart(uint8_t* w, int& legal, int& wins) {
     for (int side = 0; side <= 1; ++side) {
         for (int s = 0; s < 64; ++s) {
             for (int b = 0; b < 64; ++b) {
-                for (int slot = 4; slot < 28; ++slot) {
+                for (int slot = FIRST_SLOT; slot < END_SLOT; ++slot) {
                     int p = slotSquare(slot);
                     uint8_t& e = w[workIndex(side, s, b, slot)];
-                    if (dist(s, b) < 2 || s == p || b == p) {
+                    if (KEDB::dist(s, b) < 2 || s == p || b == p) {
                         e = kIllegal;
                         continue;
                     }
@@ -160,7 +155,7 @@ bool KEDB::create_kpk_db(const char* fileName) {
                     ++legal;
                     if (side == 1 && (p >> 3) == 1) {
                         int q = p - 8;
-                        if (s != q && b != q && (dist(b, q) >= 2 || dist(s, q) == 1)) {
+                        if (s != q && b != q && (KEDB::dist(b, q) >= 2 || KEDB::dist(s, q) == 1)) {
                             e = kWon;
                             ++wins;
                         }
@@ -169,69 +164,67 @@ bool KEDB::create_kpk_db(const char* fileName) {
             }
         }
     }
-    std::cout << "Legal Positions: " << legal << std::endl;
-    std::cout << "Won Positions after Phase 0 = " << wins << std::endl;
+}
 
-    int total = wins;
-    for (int phase = 1, side = 0;; ++phase, side ^= 1) {
-        std::cout << "Phase = " << phase << (side ? " ... White To Move" : " ... Black To Move") << std::endl;
-        int newWins = 0;
-        int other = side ^ 1;
-        for (int s = 0; s < 64; ++s) {
-            for (int b = 0; b < 64; ++b) {
-                for (int slot = 4; slot < 28; ++slot) {
-                    uint8_t& e = w[workIndex(side, s, b, slot)];
-                    if (e != kUndecided) continue;
-                    ByteBoard bb;
-                    bb.set(s, 2, 6);
-                    bb.set(b, 1, 6);
-                    bb.set(slotSquare(slot), 2, 1);
-                    load_position(board, side ? 2 : 1, bb);
-                    board->gen(0, true);
-                    const MoveStack& list = board->moveStacks[0];
-                    bool anyLegal = false, won = false, refuted = false;
-                    for (int i = 0; i < list.count; ++i) {
-                        board->makemove(list.moves[i]);
-                        if (!board->positionLegal()) {
-                            board->takebackmove();
-                            continue;
-                        }
-                        anyLegal = true;
-                        // Promotion or capture leaves no pawn: not won by this table.
-                        bool value = false;
-                        if (board->wPawns != 0) {
-                            int slotAfter = lh_pos(lsb(board->wPawns));
-                            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == kWon;
-                        }
-                        board->takebackmove();
-                        if (side == 0 && !value) {
-                            refuted = true;
-                            break;
-                        }
-                        if (side == 1 && value) {
-                            won = true;
-                            break;
-                        }
-                    }
-                    if (side == 0) won = anyLegal && !refuted;
-                    if (won) {
-                        e = kWon;
-                        ++newWins;
-                    }
+// The position set up on the board, side to move `side` (1 White): White wins
+// with one move into a won position, Black loses when it has a move and every
+// one of them leads into one.
+bool wonByMoves(Board* board, const uint8_t* w, int side) {
+    const int other = side ^ 1;
+    board->gen(0, true);
+    const MoveStack& list = board->moveStacks[0];
+    bool anyLegal = false;
+    for (int i = 0; i < list.count; ++i) {
+        board->makemove(list.moves[i]);
+        if (!board->positionLegal()) {
+            board->takebackmove();
+            continue;
+        }
+        anyLegal = true;
+        // Promotion or capture leaves no pawn: not won by this table.
+        bool value = false;
+        if (board->wPawns != 0) {
+            int slotAfter = KEDB::lh_pos(lsb(board->wPawns));
+            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == kWon;
+        }
+        board->takebackmove();
+        if (side == 0 && !value) return false;
+        if (side == 1 && value) return true;
+    }
+    return side == 0 && anyLegal;
+}
+
+// One retrograde phase for the side to move: marks the undecided positions that
+// are now won and returns how many.
+int retrogradePhase(KEDB& db, Board* board, uint8_t* w, int side) {
+    int newWins = 0;
+    for (int s = 0; s < 64; ++s) {
+        for (int b = 0; b < 64; ++b) {
+            for (int slot = FIRST_SLOT; slot < END_SLOT; ++slot) {
+                uint8_t& e = w[workIndex(side, s, b, slot)];
+                if (e != kUndecided) continue;
+                ByteBoard bb;
+                bb.set(s, WHITE, KING);
+                bb.set(b, BLACK, KING);
+                bb.set(slotSquare(slot), WHITE, PAWN);
+                db.load_position(board, side ? WHITE : BLACK, bb);
+                if (wonByMoves(board, w, side)) {
+                    e = kWon;
+                    ++newWins;
                 }
             }
         }
-        if (newWins == 0) break;
-        total += newWins;
-        std::cout << "Won Positions = " << total << std::endl;
     }
+    return newWins;
+}
 
-    std::memset(table, 0, sizeof(table));
-    int legalBySide[2] = {0, 0}, drawsBySide[2] = {0, 0};
+// The won positions as bits of the table, which must start cleared; counts the
+// legal and the undecided (drawn) positions of each side to move.
+void packTable(const uint8_t* w, uint32_t* table, int legalBySide[2], int drawsBySide[2]) {
     for (int side = 0; side <= 1; ++side) {
         for (int s = 0; s < 64; ++s) {
             for (int b = 0; b < 64; ++b) {
-                for (int slot = 4; slot < 28; ++slot) {
+                for (int slot = FIRST_SLOT; slot < END_SLOT; ++slot) {
                     uint8_t v = w[workIndex(side, s, b, slot)];
                     if (v == kIllegal) continue;
                     ++legalBySide[side];
@@ -244,6 +237,35 @@ bool KEDB::create_kpk_db(const char* fileName) {
             }
         }
     }
+}
+
+}  // namespace
+
+bool KEDB::create_kpk_db(const char* fileName) {
+    Board* board = Board::getHandle();
+    std::vector<uint8_t> work(kWorkSize);
+    uint8_t* w = work.data();
+
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < kWorkSize; ++i) w[i] = kUndecided;
+
+    int legal = 0, wins = 0;
+    markStart(w, legal, wins);
+    std::cout << "Legal Positions: " << legal << std::endl;
+    std::cout << "Won Positions after Phase 0 = " << wins << std::endl;
+
+    int total = wins;
+    for (int phase = 1, side = 0;; ++phase, side ^= 1) {
+        std::cout << "Phase = " << phase << (side ? " ... White To Move" : " ... Black To Move") << std::endl;
+        const int newWins = retrogradePhase(*this, board, w, side);
+        if (newWins == 0) break;
+        total += newWins;
+        std::cout << "Won Positions = " << total << std::endl;
+    }
+
+    std::memset(table, 0, sizeof(table));
+    int legalBySide[2] = {0, 0}, drawsBySide[2] = {0, 0};
+    packTable(w, table, legalBySide, drawsBySide);
     std::cout << "WTM -- Legal Positions = " << 2 * legalBySide[1] << std::endl;
     std::cout << "WTM -- Draws           = " << 2 * drawsBySide[1] << std::endl;
     std::cout << "BTM -- Legal Positions = " << 2 * legalBySide[0] << std::endl;

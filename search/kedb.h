@@ -7,20 +7,23 @@ struct ByteBoard;
 
 class KEDB {
 public:
+    // 32-bit words of the table: one bit for each of the 2^18 indices.
+    static constexpr int TABLE_WORDS = 8192;
+
     static KEDB* getHandle();
 
     // Reads "kedb.kpk" into table; a file that cannot be opened ends the process.
     bool load_db();
-    // Loads up to 8192 little-endian words of the named file into tab.
+    // Loads up to TABLE_WORDS little-endian words of the named file into tab.
     bool read_db_file(const char* name, uint32_t* tab);
-    // Writes the 8192 words of tab, 4 bytes each, little-endian.
+    // Writes the TABLE_WORDS words of tab, 4 bytes each, little-endian.
     bool save_db(const char* name, const uint32_t* tab);
 
     // 18-bit index of a position with two kings and one pawn.
     int kpk_index(const Board* b) const;
     // True when the pawn side wins the position (two kings and one pawn).
     bool probe(const Board* b) const { return bit(kpk_index(b)); }
-    bool bit(int index) const { return (table[(index >> 5) & 8191] >> (index & 31)) & 1u; }
+    bool bit(int index) const { return (table[(index >> 5) & (TABLE_WORDS - 1)] >> (index & 31)) & 1u; }
 
     static int dist(int a, int b);
     static int lh_pos(int sq) { return (((sq >> 3) << 2) + ((sq & 7) & 3)) & 31; }
@@ -33,7 +36,7 @@ public:
     void load_position(Board* b, int side, const ByteBoard& bb);
 
     bool loaded;
-    uint32_t table[8192];
+    uint32_t table[TABLE_WORDS];
 
     KEDB(const KEDB&) = delete;
     KEDB& operator=(const KEDB&) = delete;

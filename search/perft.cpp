@@ -13,11 +13,11 @@ namespace {
 // when it was not in check.
 template <int US>
 uint64_t pinnedMen(const Board& b) {
-    const int k = US == 2 ? b.wKingSquare : b.bKingSquare;
-    const uint64_t own = US == 2 ? b.wPieces : b.bPieces;
+    const int k = US == WHITE ? b.wKingSquare : b.bKingSquare;
+    const uint64_t own = US == WHITE ? b.wPieces : b.bPieces;
     const uint64_t occ = b.wPieces | b.bPieces;
-    uint64_t sliders = (rookLines[k] & (US == 2 ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens))) |
-                       (bishopLines[k] & (US == 2 ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens)));
+    uint64_t sliders = (rookLines[k] & (US == WHITE ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens))) |
+                       (bishopLines[k] & (US == WHITE ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens)));
     uint64_t pinned = 0;
     while (sliders) {
         int s = __builtin_ctzll(sliders);
@@ -30,7 +30,7 @@ uint64_t pinnedMen(const Board& b) {
 
 template <int US>
 uint64_t perftT(Board* b, int depth, int ply) {
-    constexpr int THEM = US ^ 3;
+    constexpr int THEM = XSIDE(US);
     const bool inCheck = b->kingAttacked(US);
     if (inCheck) b->genKingEvasions(ply);
     else b->gen(ply, true);
@@ -43,7 +43,7 @@ uint64_t perftT(Board* b, int depth, int ply) {
     for (int i = 0; i < n; ++i) {
         const Move m = list.moves[i];
         b->makeFor<US>(m);
-        if (!inCheck && ((pinned & squareMask[m.from()]) || m.getPiece() == 6 || m.isEpCapture()) &&
+        if (!inCheck && ((pinned & squareMask[m.from()]) || m.getPiece() == KING || m.isEpCapture()) &&
             !b->positionLegal()) {
             b->takebackFor<US>(m);
             continue;
@@ -64,15 +64,15 @@ int Search::perft(int depth, int ply) {
     }
     Board* b = board;
     // The lines must stay inside the move lists and the game history.
-    if (depth < 0 || ply + depth > ::MAX_PLY || b->plyCount + depth > HISTORY_SIZE) return 0;
-    nodes += b->side == 2 ? perftT<2>(b, depth, ply) : perftT<1>(b, depth, ply);
+    if (depth < 0 || ply + depth > MAX_PLY || b->plyCount + depth > HISTORY_SIZE) return 0;
+    nodes += b->side == WHITE ? perftT<WHITE>(b, depth, ply) : perftT<BLACK>(b, depth, ply);
     return 0;
 }
 
 void Search::run_perft(int depth) {
-    if (depth < 0 || depth > ::MAX_PLY || board->plyCount + depth > HISTORY_SIZE) {
+    if (depth < 0 || depth > MAX_PLY || board->plyCount + depth > HISTORY_SIZE) {
         tout << "PERFT ... DEPTH " << depth << " OUT OF RANGE (0 .. "
-             << std::min(::MAX_PLY, HISTORY_SIZE - board->plyCount) << ")" << std::endl;
+             << std::min(MAX_PLY, HISTORY_SIZE - board->plyCount) << ")" << std::endl;
         return;
     }
     nodes = 0;

@@ -59,13 +59,13 @@ void PHash::clear() {
 uint32_t PHash::zp1_value(const uint8_t piece[64], const uint8_t color[64]) const {
     uint32_t z = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] == 1) z ^= keys[color[sq] == 2 ? 0 : 1][sq];
+        if (piece[sq] == PAWN) z ^= keys[color[sq] == WHITE ? 0 : 1][sq];
     return z;
 }
 
 uint32_t PHash::zp2_value(const uint8_t piece[64], const uint8_t color[64]) const {
     uint32_t z = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] == 1) z ^= keys[color[sq] == 2 ? 2 : 3][sq];
+        if (piece[sq] == PAWN) z ^= keys[color[sq] == WHITE ? 2 : 3][sq];
     return z;
 }

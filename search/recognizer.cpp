@@ -8,9 +8,20 @@
 
 namespace {
 
-const uint64_t CORNERS = (1ULL << 0) | (1ULL << 7) | (1ULL << 56) | (1ULL << 63);
+// Square 0 is a8.
+constexpr int A8 = 0, H8 = 7, A1 = 56, H1 = 63;
+const uint64_t CORNERS = (1ULL << A8) | (1ULL << H8) | (1ULL << A1) | (1ULL << H1);
 
 inline bool onCorner(int square) { return (CORNERS >> square) & 1u; }
+
+// The side with material in a one-sided ending: White when Black has only its king.
+inline bool whiteIsStrong(const Board* b) { return b->stats.bBlackPieces == 1; }
+
+// A lone minor piece against a pawn: its side can at best draw, so score 0 is an
+// upper bound when that side is to move and a lower bound otherwise.
+inline RecogTable::RecogResult drawAtBestFor(const Board* b, bool minorIsWhite) {
+    return b->side == (minorIsWhite ? WHITE : BLACK) ? RecogTable::UPPER_BOUND : RecogTable::LOWER_BOUND;
+}
 
 }  // namespace
 
@@ -28,11 +39,11 @@ class RecogTable::KBK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int bishops = whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops;
         return bishops == 1 ? EXACT : NO_VERDICT;
     }
-    int w_mat() const override { return 4; }
+    int w_mat() const override { return SIG_BISHOP; }
     int b_mat() const override { return 0; }
 };
 
@@ -40,7 +51,7 @@ class RecogTable::KNK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = b->stats.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int knights = whiteStrong ? b->stats.nWhiteKnights : b->stats.bBlackKnights;
         if (knights == 1) return EXACT;
         if (knights != 2) return NO_VERDICT;
@@ -50,7 +61,7 @@ public:
         const int loneKing = whiteStrong ? b->bKingSquare : b->wKingSquare;
         return onCorner(loneKing) ? NO_VERDICT : EXACT;
     }
-    int w_mat() const override { return 2; }
+    int w_mat() const override { return SIG_KNIGHT; }
     int b_mat() const override { return 0; }
 };
 
@@ -64,8 +75,8 @@ public:
         const int waitingKing = b->side == WHITE ? b->bKingSquare : b->wKingSquare;
         return onCorner(waitingKing) ? NO_VERDICT : EXACT;
     }
-    int w_mat() const override { return 2; }
-    int b_mat() const override { return 2; }
+    int w_mat() const override { return SIG_KNIGHT; }
+    int b_mat() const override { return SIG_KNIGHT; }
 };
 
 class RecogTable::KPK_Recognizer : public RecogTable::Recognizer {
@@ -76,7 +87,7 @@ public:
         if (st.nWhitePieces + st.bBlackPieces != 3) return NO_VERDICT;
         if (!KEDB::getHandle()->probe(b)) return EXACT;
 
-        const bool whiteStrong = st.bBlackPieces == 1;
+        const bool whiteStrong = whiteIsStrong(b);
         const int t = whiteStrong ? ROW(lsb(b->wPawns)) : 8 - ROW(msb(b->bPawns));
         const int v = pieceVal[QUEEN] - pieceVal[PAWN] - 10 * t;
         if (b->side == (whiteStrong ? WHITE : BLACK)) {
@@ -86,7 +97,7 @@ public:
         score = -v;
         return UPPER_BOUND;
     }
-    int w_mat() const override { return 1; }
+    int w_mat() const override { return SIG_PAWN; }
     int b_mat() const override { return 0; }
 };
 
@@ -95,23 +106,24 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         // Only a single bishop can be the wrong one; two get no verdict.
-        if ((b->stats.bBlackPieces == 1 ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
+        const bool whiteStrong = whiteIsStrong(b);
+        if ((whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
         const uint64_t fileA = fileMask[0], fileH = fileMask[7];
         bool held;
-        if (b->stats.bBlackPieces == 1) {
+        if (whiteStrong) {
             const uint64_t p = b->wPawns;
             const bool light = b->wBishops & lightSquares;
-            held = (!(p & ~fileA) && !light && b->bKingSquare == 0) ||
-                   (!(p & ~fileH) && light && b->bKingSquare == 7);
+            held = (!(p & ~fileA) && !light && b->bKingSquare == A8) ||
+                   (!(p & ~fileH) && light && b->bKingSquare == H8);
         } else {
             const uint64_t p = b->bPawns;
             const bool light = b->bBishops & lightSquares;
-            held = (!(p & ~fileA) && light && b->wKingSquare == 56) ||
-                   (!(p & ~fileH) && !light && b->wKingSquare == 63);
+            held = (!(p & ~fileA) && light && b->wKingSquare == A1) ||
+                   (!(p & ~fileH) && !light && b->wKingSquare == H1);
         }
         return held ? EXACT : NO_VERDICT;
     }
-    int w_mat() const override { return 5; }
+    int w_mat() const override { return SIG_BISHOP | SIG_PAWN; }
     int b_mat() const override { return 0; }
 };
 
@@ -122,12 +134,12 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        const bool whiteBishop = st.wSignature == 4;
+        const bool whiteBishop = st.wSignature == SIG_BISHOP;
         if ((whiteBishop ? st.nWhiteBishops : st.bBlackBishops) != 1) return NO_VERDICT;
-        return b->side == (whiteBishop ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+        return drawAtBestFor(b, whiteBishop);
     }
-    int w_mat() const override { return 4; }
-    int b_mat() const override { return 1; }
+    int w_mat() const override { return SIG_BISHOP; }
+    int b_mat() const override { return SIG_PAWN; }
 };
 
 class RecogTable::KNKP_Recognizer : public RecogTable::Recognizer {
@@ -135,16 +147,16 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        const bool whiteKnight = st.wSignature == 2;
+        const bool whiteKnight = st.wSignature == SIG_KNIGHT;
         if ((whiteKnight ? st.nWhiteKnights : st.bBlackKnights) != 1) return NO_VERDICT;
         // A king stuck in front of its own pawn's corner can be mated.
         const uint64_t trap = whiteKnight ? (b->bKing & (cornerA1 | cornerH1))
                                           : (b->wKing & (cornerA8 | cornerH8));
         if (trap) return NO_VERDICT;
-        return b->side == (whiteKnight ? WHITE : BLACK) ? UPPER_BOUND : LOWER_BOUND;
+        return drawAtBestFor(b, whiteKnight);
     }
-    int w_mat() const override { return 2; }
-    int b_mat() const override { return 1; }
+    int w_mat() const override { return SIG_KNIGHT; }
+    int b_mat() const override { return SIG_PAWN; }
 };
 
 RecogTable* RecogTable::instance = nullptr;
@@ -163,7 +175,7 @@ void RecogTable::buildTable() {
     };
     for (Recognizer*& slot : table) slot = nullptr;
     for (Recognizer* r : all) {
-        table[r->w_mat() | (r->b_mat() << 5)] = r;
-        table[r->b_mat() | (r->w_mat() << 5)] = r;
+        table[r->w_mat() | (r->b_mat() << SIGNATURE_BITS)] = r;
+        table[r->b_mat() | (r->w_mat() << SIGNATURE_BITS)] = r;
     }
 }

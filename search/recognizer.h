@@ -4,9 +4,18 @@
 
 class Board;
 
+// A side's material signature: one bit for each kind of piece it has, however
+// many (the king adds nothing). The board keeps one per side.
+enum : int { SIG_PAWN = 1, SIG_KNIGHT = 2, SIG_BISHOP = 4, SIG_ROOK = 8, SIG_QUEEN = 16 };
+constexpr int SIG_MINORS = SIG_KNIGHT | SIG_BISHOP;
+// Bits of one signature: the recognizer table is indexed by the pair.
+constexpr int SIGNATURE_BITS = 5;
+
 class RecogTable {
 public:
     enum RecogResult { NO_VERDICT = 0, LOWER_BOUND = 1, UPPER_BOUND = 2, EXACT = 3 };
+    // The table is asked only when each side has at most this many men, king included.
+    static constexpr int MAX_MEN = 4;
 
     class Recognizer {
     public:
@@ -35,7 +44,7 @@ public:
 
     // The recognizer for this signature pair, or nullptr.
     Recognizer* lookup(int wSignature, int bSignature) const {
-        return table[((wSignature << 5) | bSignature) & 1023];
+        return table[((wSignature << SIGNATURE_BITS) | bSignature) & (TABLE_SIZE - 1)];
     }
 
     RecogTable(const RecogTable&) = delete;
@@ -45,6 +54,7 @@ private:
     RecogTable();
     void buildTable();
 
-    Recognizer* table[1024];
+    static constexpr int TABLE_SIZE = 1 << (2 * SIGNATURE_BITS);
+    Recognizer* table[TABLE_SIZE];
     static RecogTable* instance;
 };

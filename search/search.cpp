@@ -19,14 +19,77 @@
 
 namespace {
 
-constexpr int INF = 100000;
-constexpr int MATE_BOUND = 99900;
+// A null-move search at or below this: passing gets the side to move mated.
 constexpr int MATE_THREAT = -99500;
+// The half width of the window around the last iteration's score.
+constexpr int ASPIRATION = 45;
+// The root-move count that puts the best move so far first.
 constexpr int ROOT_BEST = 100000000;
 // Plies kept free at the top of the history for the moves of one node.
 constexpr int HISTORY_MARGIN = 8;
 
+// Extensions, in sixteenths of a ply. A move's own extensions are summed with
+// the node's (mate threat, single reply, razoring) and capped.
+constexpr int CHECK_EXT = ONE_PLY;
+constexpr int ROOT_PROMOTION_EXT = 6;
+constexpr int EXCHANGE_EXT = 4;
+constexpr int SEVENTH_RANK_EXT = 6;
+constexpr int PASSED_PAWN_EXT = 3;
+// For a passed pawn whose opponent has no bishop, rook or queen left.
+constexpr int PASSED_PAWN_EXT_VS_BARE = 4;
+constexpr int MATE_THREAT_EXT = 12;
+constexpr int SINGLE_REPLY_EXT = 12;
+constexpr int RAZOR_EXT = -ONE_PLY;
+constexpr int EXT_CAP = ONE_PLY;
+// Deeper nodes get no extension and no razoring.
+constexpr int EXT_PLY_LIMIT = 80;
+
+// Pruning.
+constexpr int NULL_MOVE_MARGIN = 200;
+constexpr int NULL_REDUCTION = 2 * ONE_PLY;
+constexpr int NULL_REDUCTION_DEEP = 3 * ONE_PLY;
+constexpr int NULL_DEEP_DEPTH = 6 * ONE_PLY;
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN = 300;       // below two plies left
+constexpr int EXT_FUTILITY_MARGIN = 500;   // below three plies left
+constexpr int FUTILITY_DEPTH = 4 * ONE_PLY;
+// Quiescence skips captures that leave alpha more than this out of reach.
+constexpr int DELTA_MARGIN = 125;
+// Ordering key of a queen promotion in quiescence, above every capture's.
+constexpr int QUEEN_PROMOTION_KEY = 1 << 24;
+
+// The stop test's interval: nodes between tests are pollMask + 1, adapted so
+// that the tests come POLL_MIN_MS to POLL_MAX_MS apart.
+constexpr uint32_t POLL_MASK_START = 0x7fff;
+constexpr uint32_t POLL_MASK_SHORT = 0x3fff;
+constexpr int SHORT_BUDGET_MS = 6000;
+constexpr uint32_t POLL_MASK_MIN = 0x1fff;
+constexpr uint32_t POLL_MASK_MAX = 0x3ffff;
+constexpr uint32_t POLL_SETTLE_MS = 1500;
+constexpr uint32_t POLL_MIN_MS = 150;
+constexpr uint32_t POLL_MAX_MS = 300;
+
+// Drafts of the probes that want only the table's move.
+constexpr int PONDER_PROBE_DRAFT = 500;
+constexpr int LINE_PROBE_DRAFT = 100;
+
+// The human thinking line: a head of LINE_HEAD_WIDTH characters, then the moves,
+// wrapped before WRAP_COLUMN; a jump of the score marks the first move.
+constexpr int LINE_HEAD_WIDTH = 28;
+constexpr int WRAP_COLUMN = 79;
+constexpr int GOOD_JUMP = 50;
+constexpr int GREAT_JUMP = 150;
+
 inline bool protocolMode() { return GlobalGameOptions::getHandle()->xboardMode != 0; }
+
+// Where the human-readable output of a search goes: the console (and the log
+// when logging is on) in console mode, the log alone in protocol mode when
+// logging is on, else nowhere.
+inline std::ostream* humanStream() {
+    if (!protocolMode()) return &tout;
+    if (tout.getLogging()) return &tout.logfile();
+    return nullptr;
+}
 
 // Starts loading the table slots of the position on the board; the probe of the
 // node comes a little later, after the legality and extension work.
@@ -41,6 +104,26 @@ inline void endRow(Search* s, int ply) {
     s->pv[ply][ply].move = 0;
     s->pv[ply][ply].flag = Search::PV_END;
     s->pvLength[ply] = 0;
+}
+
+// One move of the human thinking line, n the game's ply count before it: the move
+// number before White's moves and before a first move of Black's; the first move
+// marked "!" or "!!" after a jump of the score.
+std::string lineToken(const std::string& san, bool whiteToMove, int n, bool first, int jump) {
+    std::string token;
+    if (whiteToMove)
+        token = std::to_string(n / 2 + 1) + "." + san;
+    else if (first)
+        token = std::to_string(n / 2 + 1) + "..." + san;
+    else
+        token = san;
+    if (first) {
+        if (jump > GREAT_JUMP)
+            token += "!!";
+        else if (jump > GOOD_JUMP)
+            token += "!";
+    }
+    return token + " ";
 }
 
 }  // namespace
@@ -61,7 +144,7 @@ Search::Search(Board* b)
       stopped(false),
       timeLimit(0),
       pollCount(0),
-      pollMask(0x7fff),
+      pollMask(POLL_MASK_START),
       hashAge(0),
       iterDepth(0),
       rootAlpha(-INF),
@@ -85,6 +168,21 @@ Search::Search(Board* b)
 
 Search::~Search() { delete[] pv; }
 
+// The search of a child node at the depth left: quiescence below one ply.
+inline int Search::searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
+    if (depth < ONE_PLY) return quiescence(ply, alpha, beta);
+    return negascout(alpha, beta, depth, ply, afterNull, inCheck);
+}
+
+inline int Search::checkExtension(bool givesCheck) {
+    int e = 0;
+    if (givesCheck) {
+        e = CHECK_EXT;
+        ++checkExt;
+    }
+    return e;
+}
+
 uint32_t Search::elapsedMs() const {
     return msSince(startTime);
 }
@@ -95,7 +193,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     Eval::getHandle()->lazyExits = 0;
     mateThreatExt = checkExt = exchangeExt = singleMoveExt = futilityPrunes = 0;
     pollCount = 0;
-    if (timeMs < 6000) pollMask = 0x3fff;
+    if (timeMs < SHORT_BUDGET_MS) pollMask = POLL_MASK_SHORT;
     board->histHeuristic.reset();
     hashAge = static_cast<uint32_t>(board->irreversibleCount);
     for (int i = 0; i < MAX_PLY; ++i) {
@@ -154,12 +252,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
 
     if (!pondering) {
         dumpSearchStats();
-        std::ostream* os = nullptr;
-        if (!xboard)
-            os = &tout;
-        else if (tout.getLogging())
-            os = &tout.logfile();
-        if (os) {
+        if (std::ostream* os = humanStream()) {
             *os << "SCORE               = " << score << ", MOVE = " << Move(pv[0][0].move)
                 << " (PONDER-MOVE = ";
             if (hasPonderMove)
@@ -177,7 +270,7 @@ void Search::applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, b
     const bool listed = moveInList(Move(pv[0][0].move), *epdMoves);
     if (listed == bestMoveTest) {
         if (*solveTime == -1)
-            *solveTime = static_cast<int>(static_cast<uint32_t>(time_in_ms()) - static_cast<uint32_t>(start));
+            *solveTime = static_cast<int>(msSince(start));
     } else {
         *solveTime = -1;
     }
@@ -220,12 +313,12 @@ int Search::iter_deep(int maxDepth, const std::vector<Move>* epdMoves, int* solv
         applySolveTime(epdMoves, solveTime, bestMoveTest, start);
         if (stopped) break;
         result = score;
-        if (score > 99900 && INF - score < iterDepth) {
+        if (score > MATE_BOUND && INF - score < iterDepth) {
             printSearchInfo(iterDepth, score, true, false, false);
             break;
         }
-        rootAlpha = score - 45;
-        rootBeta = score + 45;
+        rootAlpha = score - ASPIRATION;
+        rootBeta = score + ASPIRATION;
         printSearchInfo(iterDepth, score, true, false, false);
         ++iterDepth;
         // The next iteration would run past the move lists or the history.
@@ -252,7 +345,7 @@ void Search::findPonderMove() {
     }
     ponderMove = Move(0);
     hasPonderMove = false;
-    TTe probe(static_cast<int>(board->z2), 500, board->side, board->castle, board->ep);
+    TTe probe(static_cast<int>(board->z2), PONDER_PROBE_DRAFT, board->side, board->castle, board->ep);
     if (board->tt->lookup(probe, static_cast<int>(board->z1)) && board->makeSaveMove(Move(probe.move))) {
         board->takebackmove();
         ponderMove = Move(probe.move);
@@ -281,7 +374,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         b->genKingEvasions(0);
         if (list.count == 1) {
             ++singleMoveExt;
-            rootExt = 12;
+            rootExt = SINGLE_REPLY_EXT;
         }
     } else {
         b->gen(0, true);
@@ -315,31 +408,18 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         }
         ++nodes;
         const bool givesCheck = b->kingAttacked(b->side);
-        int e = 0;
-        if (givesCheck) {
-            e = 16;
-            ++checkExt;
-        }
-        if (m.isPromotion()) e += 6;
+        int e = checkExtension(givesCheck);
+        if (m.isPromotion()) e += ROOT_PROMOTION_EXT;
         e += rootExt;
         if (!optExtensions) e = 0;
-        const int childDepth = depth * 16 + e - 16;
+        const int childDepth = depth * ONE_PLY + e - ONE_PLY;
 
-        int score;
-        if (childDepth < 16)
-            score = -quiescence(1, -bound, -alpha);
-        else
-            score = -negascout(-bound, -alpha, childDepth, 1, false, givesCheck);
+        int score = -searchChild(-bound, -alpha, childDepth, 1, false, givesCheck);
         if (stopped) {
             b->takebackmove();
             return bound;
         }
-        if (!first && score > alpha) {
-            if (childDepth < 16)
-                score = -quiescence(1, -rootBeta, -alpha);
-            else
-                score = -negascout(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
-        }
+        if (!first && score > alpha) score = -searchChild(-rootBeta, -alpha, childDepth, 1, false, givesCheck);
         b->takebackmove();
         rootNodes[map[j]] = static_cast<int64_t>(nodes - before);
         ++legal;
@@ -375,12 +455,182 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
 
 bool Search::try_null(int beta, int depth, int& R) {
     const Board* b = board;
-    if (b->getMatScore() < beta - 200) return false;
+    if (b->getMatScore() < beta - NULL_MOVE_MARGIN) return false;
     const int men = b->side == WHITE ? b->stats.nWhitePieces - b->stats.nWhitePawns
                                      : b->stats.bBlackPieces - b->stats.bBlackPawns;
     if (men < 2) return false;
-    R = depth >= 96 ? 48 : 32;
+    R = depth >= NULL_DEEP_DEPTH ? NULL_REDUCTION_DEEP : NULL_REDUCTION;
     return true;
+}
+
+inline void Search::storeEntry(Board* b, TTe& entry, int depth, int type) {
+    entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, type);
+    entry.lock = b->z2;
+    b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+}
+
+inline Search::Probe Search::probeTable(Board* b, int& alpha, int& beta, int depth, int ply, Move& hashMove,
+                                        int& score) {
+    TTe probe(static_cast<int>(b->z2), depth, b->side, b->castle, b->ep);
+    if (!b->tt->lookup(probe, static_cast<int>(b->z1))) return Probe::MISS;
+    ++hashHits;
+    score = probe.score;
+    switch (probe.getType()) {
+        case TT_EXACT:
+            // The table keeps mates as distances from the stored node.
+            if (score < -MATE_BOUND)
+                score += ply;
+            else if (score > MATE_BOUND)
+                score -= ply;
+            endRow(this, ply);
+            return Probe::CUT;
+        case TT_LOWER:
+            if (score >= beta) return Probe::CUT;
+            if (score > alpha) alpha = score - 1;
+            break;
+        case TT_UPPER:
+            if (score <= alpha) return Probe::CUT;
+            if (score < beta) beta = score + 1;
+            break;
+        default:
+            break;
+    }
+    hashMove = Move(probe.move);
+    return Probe::HIT;
+}
+
+inline Search::Probe Search::probeRecognizers(const Board* b, int& alpha, int& beta, int& score) {
+    if (b->stats.nWhitePieces > RecogTable::MAX_MEN || b->stats.bBlackPieces > RecogTable::MAX_MEN)
+        return Probe::MISS;
+    RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
+    if (!rec) return Probe::MISS;
+    const int r = rec->execute(b);
+    if (r == RecogTable::NO_VERDICT) return Probe::MISS;
+    score = rec->getScore();
+    if (r == RecogTable::EXACT) return Probe::CUT;
+    if (r == RecogTable::LOWER_BOUND) {
+        if (score >= beta) return Probe::CUT;
+        alpha = std::max(alpha, score);
+    } else {
+        if (score <= alpha) return Probe::CUT;
+        beta = std::min(beta, score);
+    }
+    return Probe::HIT;
+}
+
+// True, with the score, when passing still reaches beta. A pass that gets the
+// side to move mated extends every move of the node instead.
+inline bool Search::nullMoveCuts(Board* b, int beta, int depth, int ply, int& nodeExt, int& score) {
+    int R = 0;
+    if (!try_null(beta, depth, R)) return false;
+    b->makemove(Move(0));
+    prefetchTT(b);
+    const int v = -searchChild(-beta, -beta + 1, depth - R - ONE_PLY, ply + 1, true, false);
+    b->takebackmove();
+    if (v >= beta) {
+        TTe entry;
+        entry.move = 0;
+        entry.score = v;
+        storeEntry(b, entry, depth, TT_LOWER);
+        score = v;
+        return true;
+    }
+    if (v <= MATE_THREAT) {
+        ++mateThreatExt;
+        nodeExt = MATE_THREAT_EXT;
+    }
+    return false;
+}
+
+// Near the leaves, with alpha far above the material: razors the node (one ply
+// less for every move) and returns whether moves that cannot close the gap are
+// pruned, best starting at the material plus the margin.
+inline bool Search::setFutility(const Board* b, int alpha, int depth, int& nodeExt, int& gap, int& best) {
+    const int material = b->getMatScore();
+    if (alpha - material - RAZOR_MARGIN >= 0) nodeExt = RAZOR_EXT;
+    int margin;
+    if (depth + nodeExt < 2 * ONE_PLY)
+        margin = FUTILITY_MARGIN;
+    else if (depth + nodeExt < 3 * ONE_PLY)
+        margin = EXT_FUTILITY_MARGIN;
+    else
+        return false;
+    gap = alpha - material - margin;
+    if (gap < 0) return false;
+    best = material + margin;
+    return true;
+}
+
+// A move's own extension, the move made: check, recapture of an equal piece,
+// pawn to the seventh rank, passed pawn.
+inline int Search::moveExtension(const Board* b, const Move& move, bool givesCheck) {
+    int e = checkExtension(givesCheck);
+    if (move.isCapture()) {
+        const Move prev = b->history.entries[b->plyCount - 2].move;
+        if (prev.isCapture() && prev.to() == move.to() &&
+            pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
+            e += EXCHANGE_EXT;
+            ++exchangeExt;
+        }
+    }
+    if (move.isPawnMove()) {
+        const int to = move.to();
+        const int row = ROW(to);
+        if (row == 1 || row == 6) e += SEVENTH_RANK_EXT;
+        const int from = move.from();
+        // side is now the opponent of the mover
+        const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
+                                             : (blackPassedMask[from] & b->wPawns) == 0;
+        if (passed) {
+            const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
+            e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
+        }
+    }
+    return e;
+}
+
+// What a move is extended by: its own extension and the node's, capped, halved
+// beyond twice the iteration's depth, none beyond EXT_PLY_LIMIT.
+inline int Search::scaleExtension(int e, int nodeExt, int ply) const {
+    if (ply <= EXT_PLY_LIMIT)
+        e += nodeExt;
+    else
+        e = 0;
+    int ext = std::min(e, EXT_CAP);
+    if (ext > 0 && ply > 2 * iterDepth) ext /= 2;
+    if (!optExtensions) ext = 0;
+    return ext;
+}
+
+// One move of a node, made, at the child's ply: the first with the whole window,
+// the others with a null window and again with the whole one when they land in
+// it. After a stop the value means nothing.
+inline int Search::searchMove(bool firstMove, int alpha, int beta, int depth, int ply, bool givesCheck) {
+    if (firstMove) return -searchChild(-beta, -alpha, depth, ply, false, givesCheck);
+    const int v = -searchChild(-alpha - 1, -alpha, depth, ply, false, givesCheck);
+    if (stopped || v <= alpha || v >= beta) return v;
+    return -searchChild(-beta, -alpha, depth, ply, false, givesCheck);
+}
+
+// The node's result into the table, the history and the killers, and its line
+// into the principal variation when exact.
+inline void Search::storeNode(Board* b, int type, int best, const Move& bestMove, int depth, int ply) {
+    TTe entry;
+    if (type == TT_UPPER) {
+        entry.move = 0;
+        entry.score = std::max(best, -MATE_BOUND);
+    } else {
+        b->histHeuristic.add(bestMove, depth * depth / (ONE_PLY * ONE_PLY));
+        entry.move = static_cast<int>(bestMove.word);
+        if (type == TT_LOWER) {
+            b->moveStacks[ply].addKiller(bestMove);
+            entry.score = std::min(best, MATE_BOUND);
+        } else {
+            entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
+            saveBestLine(ply, bestMove, PV_SEARCH);
+        }
+    }
+    storeEntry(b, entry, depth, type);
 }
 
 int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck) {
@@ -399,185 +649,59 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         return quiescence(ply, alpha, beta);
     }
 
-    TTe probe(static_cast<int>(b->z2), depth, b->side, b->castle, b->ep);
+    int score;
     Move hashMove(0);
-    const bool hit = b->tt->lookup(probe, static_cast<int>(b->z1));
-    if (hit) {
-        ++hashHits;
-        const int score = probe.score;
-        switch (probe.getType()) {
-            case TT_EXACT: {
-                int s = score;
-                if (s < -MATE_BOUND)
-                    s += ply;
-                else if (s > MATE_BOUND)
-                    s -= ply;
-                endRow(this, ply);
-                return s;
-            }
-            case TT_LOWER:
-                if (score >= beta) return score;
-                if (score > alpha) alpha = score - 1;
-                break;
-            case TT_UPPER:
-                if (score <= alpha) return score;
-                if (score < beta) beta = score + 1;
-                break;
-            default:
-                break;
-        }
-        hashMove = Move(probe.move);
-    }
+    const Probe table = probeTable(b, alpha, beta, depth, ply, hashMove, score);
+    if (table == Probe::CUT) return score;
+    // The recognizers only for a position the table does not know.
+    const Probe recognized = table == Probe::MISS ? probeRecognizers(b, alpha, beta, score) : Probe::MISS;
+    if (recognized == Probe::CUT) return score;
 
-    bool recogBound = false;
-    if (!hit && b->stats.nWhitePieces <= 4 && b->stats.bBlackPieces <= 4) {
-        RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
-        if (rec) {
-            const int r = rec->execute(b);
-            if (r != RecogTable::NO_VERDICT) {
-                recogBound = true;
-                const int s = rec->getScore();
-                if (r == RecogTable::EXACT) return s;
-                if (r == RecogTable::LOWER_BOUND) {
-                    if (s >= beta) return s;
-                    alpha = std::max(alpha, s);
-                } else {
-                    if (s <= alpha) return s;
-                    beta = std::min(beta, s);
-                }
-            }
-        }
-    }
-
-    int m = 0;
-    int R = 0;
-    if (optNullMoves && !inCheck && !afterNull && try_null(beta, depth, R)) {
-        b->makemove(Move(0));
-        prefetchTT(b);
-        int v;
-        if (depth - R >= 32)
-            v = -negascout(-beta, -beta + 1, depth - R - 16, ply + 1, true, false);
-        else
-            v = -quiescence(ply + 1, -beta, -beta + 1);
-        b->takebackmove();
-        if (v >= beta) {
-            TTe entry;
-            entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, TT_LOWER);
-            entry.lock = b->z2;
-            entry.move = 0;
-            entry.score = v;
-            b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
-            return v;
-        }
-        if (v <= MATE_THREAT) {
-            ++mateThreatExt;
-            m = 12;
-        }
-    }
+    int m = 0;  // the node's extension, added to every move's own
+    if (optNullMoves && !inCheck && !afterNull && nullMoveCuts(b, beta, depth, ply, m, score)) return score;
 
     IncMoveGen picker(b, ply, hashMove, inCheck ? IncMoveGen::EVASIONS : IncMoveGen::HASH_MOVE);
-    MoveStack& list = b->moveStacks[ply];
     Move move;
     if (inCheck) {
-        picker.next(move);
-        if (list.count == 1) {
+        picker.next(move);  // generates the evasions, returns none
+        if (b->moveStacks[ply].count == 1) {
             ++singleMoveExt;
-            m += 12;
+            m += SINGLE_REPLY_EXT;
         }
     }
 
     bool futile = false;
     int gap = 0;
     int best = -INF;
-    if (optEFPruning && m == 0 && !inCheck && !recogBound && depth < 64 && alpha >= -99899 && alpha <= 99899) {
-        const int material = b->getMatScore();
-        if (alpha - material - 900 >= 0) m = -16;
-        if (depth + m < 32) {
-            gap = alpha - material - 300;
-            if (gap >= 0) {
-                futile = true;
-                best = material + 300;
-            }
-        } else if (depth + m < 48) {
-            gap = alpha - material - 500;
-            if (gap >= 0) {
-                futile = true;
-                best = material + 500;
-            }
-        }
-    }
+    if (optEFPruning && m == 0 && !inCheck && recognized != Probe::HIT && depth < FUTILITY_DEPTH &&
+        alpha > -MATE_BOUND && alpha < MATE_BOUND)
+        futile = setFutility(b, alpha, depth, m, gap, best);
     Move bestMove(0);
     int type = TT_UPPER;
     bool firstMove = true;
     int legal = 0;
-    const int halfDepthPly = 2 * iterDepth;
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
-        if (depth >= 32) prefetchTT(b);
+        if (depth >= 2 * ONE_PLY) prefetchTT(b);
         if (!inCheck && !b->positionLegal()) {
             b->takebackmove();
             continue;
         }
         ++legal;
         const bool givesCheck = b->kingAttacked(b->side);
-        int e = 0;
-        if (givesCheck) {
-            e = 16;
-            ++checkExt;
-        }
-        if (move.isCapture()) {
-            const Move prev = b->history.entries[b->plyCount - 2].move;
-            if (prev.isCapture() && prev.to() == move.to() &&
-                pieceVal[prev.getCapturedPiece()] == pieceVal[move.getCapturedPiece()]) {
-                e += 4;
-                ++exchangeExt;
-            }
-        }
-        if (move.isPawnMove()) {
-            const int to = move.to();
-            const int row = ROW(to);
-            if (row == 1 || row == 6) e += 6;
-            const int from = move.from();
-            // side is now the opponent of the mover
-            const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
-                                                 : (blackPassedMask[from] & b->wPawns) == 0;
-            if (passed) {
-                const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
-                e += sig < 4 ? 4 : 3;
-            }
-        }
+        const int e = moveExtension(b, move, givesCheck);
         if (futile && !givesCheck && !move.isPromotion() && gap >= pieceVal[move.getCapturedPiece()]) {
             ++futilityPrunes;
             b->takebackmove();
             continue;
         }
-        if (ply <= 80)
-            e += m;
-        else
-            e = 0;
-        int ext = std::min(e, 16);
-        if (ext > 0 && ply > halfDepthPly) ext /= 2;
-        if (!optExtensions) ext = 0;
+        const int ext = scaleExtension(e, m, ply);
 
         ++nodes;
-        const int childDepth = depth + ext - 16;
-        if (depth < 32 && childDepth >= 16) prefetchTT(b);
-        int v;
-        if (firstMove) {
-            v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
-                                 : -quiescence(ply + 1, -beta, -alpha);
-        } else {
-            v = childDepth >= 16 ? -negascout(-alpha - 1, -alpha, childDepth, ply + 1, false, givesCheck)
-                                 : -quiescence(ply + 1, -alpha - 1, -alpha);
-            if (stopped) {
-                b->takebackmove();
-                return beta;
-            }
-            if (v > alpha && v < beta)
-                v = childDepth >= 16 ? -negascout(-beta, -alpha, childDepth, ply + 1, false, givesCheck)
-                                     : -quiescence(ply + 1, -beta, -alpha);
-        }
+        const int childDepth = depth + ext - ONE_PLY;
+        if (depth < 2 * ONE_PLY && childDepth >= ONE_PLY) prefetchTT(b);
+        const int v = searchMove(firstMove, alpha, beta, childDepth, ply + 1, givesCheck);
         b->takebackmove();
         if (stopped) return beta;
 
@@ -603,25 +727,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
         endRow(this, ply);
         return b->kingAttacked(b->side) ? ply - INF : 0;
     }
-
-    TTe entry;
-    if (type == TT_LOWER) {
-        b->histHeuristic.add(bestMove, depth * depth / 256);
-        list.addKiller(bestMove);
-        entry.move = static_cast<int>(bestMove.word);
-        entry.score = std::min(best, MATE_BOUND);
-    } else if (type == TT_UPPER) {
-        entry.move = 0;
-        entry.score = std::max(best, -MATE_BOUND);
-    } else {
-        b->histHeuristic.add(bestMove, depth * depth / 256);
-        entry.move = static_cast<int>(bestMove.word);
-        entry.score = best > MATE_BOUND ? best + ply : best < -MATE_BOUND ? best - ply : best;
-        saveBestLine(ply, bestMove, PV_SEARCH);
-    }
-    entry.setSpecial(depth, b->side, b->castle, b->ep, b->irreversibleCount, type);
-    entry.lock = b->z2;
-    b->tt->insert(entry, static_cast<int>(b->z1), static_cast<int>(hashAge));
+    storeNode(b, type, best, bestMove, depth, ply);
     return best;
 }
 
@@ -645,15 +751,16 @@ int Search::quiescence(int ply, int alpha, int beta) {
         plyLimitHit = true;
         return alpha;
     }
-    const int delta = alpha - b->getMatScore() - 125;
+    const int delta = alpha - b->getMatScore() - DELTA_MARGIN;
 
     genCaptureList(b, ply, false);
     MoveStack& list = b->moveStacks[ply];
     const int n = list.count;
+    // Queen promotions first, then the captures by victim, the cheaper capturer first.
     for (int i = 0; i < n; ++i) {
         const Move m = list.moves[i];
         if (m.isPromotion())
-            list.score[i] = m.getPromPiece() == QUEEN ? 1 << 24 : 0;
+            list.score[i] = m.getPromPiece() == QUEEN ? QUEEN_PROMOTION_KEY : 0;
         else
             list.score[i] = (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
     }
@@ -710,12 +817,12 @@ int Search::quiescence(int ply, int alpha, int beta) {
 bool Search::time_up() {
     ++pollCount;
     const uint32_t elapsed = elapsedMs();
-    if (pollCount > 0 && elapsed > 1500) {
+    if (pollCount > 0 && elapsed > POLL_SETTLE_MS) {
         const uint32_t mean = elapsed / static_cast<uint32_t>(pollCount);
-        if (mean < 150) {
-            if (pollMask < 0x3ffff) pollMask = pollMask * 2 + 1;
-        } else if (mean > 300) {
-            if (pollMask > 0x1fff) pollMask >>= 1;
+        if (mean < POLL_MIN_MS) {
+            if (pollMask < POLL_MASK_MAX) pollMask = pollMask * 2 + 1;
+        } else if (mean > POLL_MAX_MS) {
+            if (pollMask > POLL_MASK_MIN) pollMask >>= 1;
         }
     }
     if (elapsed / 1000.0 > timeLimit) return true;
@@ -727,28 +834,35 @@ bool Search::time_up() {
 }
 
 void Search::printSearchInfo(int depth, int score, bool completed, bool failLow, bool failHigh) {
-    Board* const b = board;
     const double seconds = elapsedMs() / 1000.0;
-    const bool xboard = protocolMode();
-    const bool proto = xboard && !silent;
-    std::ostream* human = nullptr;
-    if (!xboard)
-        human = &tout;
-    else if (tout.getLogging())
-        human = &tout.logfile();
+    const bool proto = protocolMode() && !silent;
+    std::ostream* const human = humanStream();
+    const char marker = completed ? '.' : failHigh ? '+' : failLow ? '-' : ' ';
 
+    printLineHeads(proto, human, depth, score, seconds, marker);
+    printLineMoves(proto, human, score, failLow);
+    if (human) *human << std::endl;
+    if (proto) std::cout << std::endl;
+    lastScore = score;
+}
+
+void Search::printLineHeads(bool proto, std::ostream* human, int depth, int score, double seconds,
+                            char marker) const {
     if (proto)
         std::cout << depth << " " << score << " " << static_cast<long long>(std::nearbyint(seconds * 100)) << " "
                   << nodes << " ";
-    if (human) {
-        std::ostream& os = *human;
-        const char marker = completed ? '.' : failHigh ? '+' : failLow ? '-' : ' ';
-        os << std::right << std::setw(2) << depth << marker << std::fixed << std::setprecision(2)
-           << std::setw(7) << seconds << std::setw(7) << score / 100.0 << std::setw(10) << nodes << " ";
-    }
+    if (human)
+        *human << std::right << std::setw(2) << depth << marker << std::fixed << std::setprecision(2)
+               << std::setw(7) << seconds << std::setw(7) << score / 100.0 << std::setw(10) << nodes << " ";
+}
 
+// Walks row 0 on the board, continued from the table where it ends, and writes
+// each move to both lines; the board and its ply-0 list come back as they were.
+void Search::printLineMoves(bool proto, std::ostream* human, int score, bool failLow) {
+    Board* const b = board;
     static MoveStack saved;
     saved = b->moveStacks[0];
+    // The game's ply count, made even when White is to move and odd when Black is.
     int n = b->plyCount;
     if (b->side == WHITE) {
         if (n & 1) --n;
@@ -756,51 +870,22 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
         ++n;
     }
     pv[0][pvLength[0]].flag = PV_END;
-    int column = 29;
+    int column = LINE_HEAD_WIDTH + 1;
     int made = 0;
     for (int i = 0; i < MAX_PLY - 1; ++i) {
         // Moving along the line must leave room in the history.
         if (b->plyCount >= HISTORY_SIZE - 1) break;
-        if (pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) {
-            TTe probe(static_cast<int>(b->z2), 100, b->side, b->castle, b->ep);
-            if (!b->tt->lookup(probe, static_cast<int>(b->z1))) break;
-            if (b->repititions() > 0) break;
-            pv[0][i].move = probe.move;
-            pv[0][i].flag = PV_TABLE;
-            pv[0][i + 1].flag = PV_END;
-        }
+        if ((pv[0][i].flag == PV_END || Move(pv[0][i].move).isEmpty()) && !extendLineFromTable(i)) break;
         const Move pm(pv[0][i].move);
-        b->gen(0, true);
-        const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
-        if (found.isEmpty() || found.word != pm.word) break;
-        const int mover = b->side;
-        b->makemove(pm);
-        if (b->kingAttacked(mover)) {
-            b->takebackmove();
-            break;
-        }
-        b->takebackmove();
+        if (!lineMovePlayable(pm)) break;
         const std::string san = toSAN(pm, b);
         if (proto) std::cout << san << " ";
-        std::string token;
-        if (b->side == WHITE)
-            token = std::to_string(n / 2 + 1) + "." + san;
-        else if (i == 0)
-            token = std::to_string(n / 2 + 1) + "..." + san;
-        else
-            token = san;
-        if (i == 0) {
-            if (score - lastScore > 150)
-                token += "!!";
-            else if (score - lastScore > 50)
-                token += "!";
-        }
-        token += " ";
+        const std::string token = lineToken(san, b->side == WHITE, n, i == 0, score - lastScore);
         const int len = static_cast<int>(token.size());
         if (human) {
-            if (column + len > 79) {
-                *human << "\n" << std::string(28, ' ');
-                column = 29;
+            if (column + len > WRAP_COLUMN) {
+                *human << "\n" << std::string(LINE_HEAD_WIDTH, ' ');
+                column = LINE_HEAD_WIDTH + 1;
             }
             *human << token;
         }
@@ -812,16 +897,39 @@ void Search::printSearchInfo(int depth, int score, bool completed, bool failLow,
     }
     while (made-- > 0) b->takebackmove();
     b->moveStacks[0] = saved;
+}
 
-    if (human) *human << std::endl;
-    if (proto) std::cout << std::endl;
-    lastScore = score;
+// Row 0 ends at i: continues it with the table's move for the position on the
+// board, unless the table has none or the position repeats (the line would cycle).
+bool Search::extendLineFromTable(int i) {
+    Board* const b = board;
+    TTe probe(static_cast<int>(b->z2), LINE_PROBE_DRAFT, b->side, b->castle, b->ep);
+    if (!b->tt->lookup(probe, static_cast<int>(b->z1))) return false;
+    if (b->repititions() > 0) return false;
+    pv[0][i].move = probe.move;
+    pv[0][i].flag = PV_TABLE;
+    pv[0][i + 1].flag = PV_END;
+    return true;
+}
+
+// Whether a move of the line, which may come from the table, is a legal move of
+// the position on the board in every bit. Regenerates the ply-0 list.
+bool Search::lineMovePlayable(const Move& pm) {
+    Board* const b = board;
+    b->gen(0, true);
+    const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
+    if (found.isEmpty() || found.word != pm.word) return false;
+    const int mover = b->side;
+    b->makemove(pm);
+    const bool legal = !b->kingAttacked(mover);
+    b->takebackmove();
+    return legal;
 }
 
 void Search::dumpSearchStats() {
-    const bool xboard = protocolMode();
-    if (xboard && !tout.getLogging()) return;
-    std::ostream& os = xboard ? static_cast<std::ostream&>(tout.logfile()) : static_cast<std::ostream&>(tout);
+    std::ostream* const out = humanStream();
+    if (!out) return;
+    std::ostream& os = *out;
     const double T = elapsedMs() / 1000.0;
     const uint64_t N = nodes + qnodes;
     auto pct = [](uint64_t part, uint64_t whole) { return whole ? part * 100.0 / whole : 0.0; };

@@ -2,11 +2,15 @@
 // with null move, fractional extensions, futility pruning and quiescence.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
+#include "board/board.h"
 #include "board/move.h"
 
-class Board;
+// Depths are in sixteenths of a ply, so that an extension can be a fraction of
+// a ply; the transposition table keeps its drafts in the same unit.
+constexpr int ONE_PLY = 16;
 
 class Search {
 public:
@@ -16,7 +20,7 @@ public:
         int flag;  // 1 search, 2 quiescence, 16 from the table, 32 end of row
     };
 
-    enum { MAX_PLY = 512, MAX_ROOT_MOVES = MOVESTACK_SIZE };
+    enum { MAX_ROOT_MOVES = MOVESTACK_SIZE };
     enum { PV_SEARCH = 1, PV_QUIESCE = 2, PV_TABLE = 16, PV_END = 32 };
     // What ends a search besides its depth and waiting input. BUDGETED: its
     // budget, however long. UNTIL_INPUT ("analyze", "ponder"): input alone, so at
@@ -108,11 +112,31 @@ public:
     bool plyLimitHit;
 
 private:
+    // How a probe of the table or the recognizers left the node: nothing found;
+    // found, and the node goes on (its window perhaps narrowed); or its score.
+    enum class Probe { MISS, HIT, CUT };
+
+    // The steps of negascout in the order a node takes them, inline in search.cpp
+    // (the only place that calls them) so that a node costs no more calls. They
+    // take the node's board rather than reading the member again after each call.
+    inline Probe probeTable(Board* b, int& alpha, int& beta, int depth, int ply, Move& hashMove, int& score);
+    inline Probe probeRecognizers(const Board* b, int& alpha, int& beta, int& score);
+    inline bool nullMoveCuts(Board* b, int beta, int depth, int ply, int& nodeExt, int& score);
+    inline bool setFutility(const Board* b, int alpha, int depth, int& nodeExt, int& gap, int& best);
+    inline int checkExtension(bool givesCheck);
+    inline int moveExtension(const Board* b, const Move& move, bool givesCheck);
+    inline int scaleExtension(int e, int nodeExt, int ply) const;
+    inline int searchChild(int alpha, int beta, int depth, int ply, bool afterNull, bool inCheck);
+    inline int searchMove(bool firstMove, int alpha, int beta, int depth, int ply, bool givesCheck);
+    inline void storeNode(Board* b, int type, int best, const Move& bestMove, int depth, int ply);
+    inline void storeEntry(Board* b, TTe& entry, int depth, int type);
+
+    // The parts of a thinking line.
+    void printLineHeads(bool proto, std::ostream* human, int depth, int score, double seconds, char marker) const;
+    void printLineMoves(bool proto, std::ostream* human, int score, bool failLow);
+    bool extendLineFromTable(int i);
+    bool lineMovePlayable(const Move& pm);
+
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
 };
-
-// Time budget in milliseconds of one engine move from the clock fields; wide
-// arithmetic inside, the result clamped to the int range.
-int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock,
-                     int movesLeft, int plyCount);

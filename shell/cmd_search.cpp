@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "search/search.h"
 #include "shell/basic_stuff.h"
+#include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/options.h"

@@ -103,28 +103,6 @@ bool openRegularFile(const std::string& path, std::ifstream& in) {
     return static_cast<bool>(in);
 }
 
-bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong) {
-    line.clear();
-    tooLong = false;
-    std::streambuf* sb = in.rdbuf();
-    bool any = false;
-    for (;;) {
-        const int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            break;
-        }
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < maxLen)
-            line.push_back(static_cast<char>(c));
-        else
-            tooLong = true;
-    }
-    stripCR(line);
-    return any;
-}
-
 // ---- runepd ----
 class Controller::CmdRunEPD : public Controller::Command {
 public:

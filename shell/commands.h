@@ -7,6 +7,11 @@
 // What "setboard" says of a position it does not take.
 constexpr const char* FEN_ERROR_MESSAGE = "Error! FEN String not recognized.";
 
+// Time budget in milliseconds of one engine move from the clock fields; wide
+// arithmetic inside, the result clamped to the int range. Used by "go" and "s".
+int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock,
+                     int movesLeft, int plyCount);
+
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \
     public:                                         \

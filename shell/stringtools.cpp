@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cctype>
+#include <istream>
 
 std::string trim(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t");
@@ -49,4 +50,26 @@ int readInt(const std::string& s) { return clampInt(readLong(s)); }
 
 void stripCR(std::string& s) {
     if (!s.empty() && s.back() == '\r') s.pop_back();
+}
+
+bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < maxLen)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    stripCR(line);
+    return any;
 }

@@ -1,5 +1,7 @@
-// Small string helpers shared by the command parsers.
+// Small string helpers shared by the command parsers, and a line reader for text files.
 #pragma once
+#include <cstddef>
+#include <iosfwd>
 #include <string>
 
 // Removes blanks and tabs at both ends.
@@ -15,3 +17,7 @@ int clampInt(long long v);
 long long readLong(const std::string& s);
 // Removes one trailing carriage return (CRLF line ends).
 void stripCR(std::string& s);
+// Reads one line, line feed consumed and a trailing CR stripped. Of a line longer
+// than maxLen the first maxLen characters are kept, the rest is skipped and tooLong
+// is set. False at the end of the file when nothing was read.
+bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/move.h"
+#include "shell/stringtools.h"
 
 class Board;
 
@@ -19,8 +20,3 @@ bool parseEPDLine(std::string line, std::string& id, int& kind, std::vector<Move
 
 // Opens a regular file for reading: a directory, a FIFO or a missing file gives false.
 bool openRegularFile(const std::string& path, std::ifstream& in);
-
-// Reads one line, line feed consumed and a trailing CR stripped. Of a line longer
-// than maxLen the first maxLen characters are kept, the rest is skipped and tooLong
-// is set. False at the end of the file when nothing was read.
-bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong);

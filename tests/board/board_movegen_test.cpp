@@ -43,6 +43,9 @@ TEST(Generation, ListsComeInTheirFixedOrder) {
          "e1f1 e1d1 e1f2 e1e2 e1d2 f5f6 d5d6"},
         {"a king capture stops the rook routine", "4k3/8/8/8/8/8/8/R3R1K1",
          "e1f1 e1d1 e1c1 e1b1 e1e2 e1e3 e1e4 e1e5 e1e6 e1e7 g1h1 g1f1 g1h2 g1g2 g1f2", true},
+        {"Black pawns: captures towards a then h, en passant, push promotions descending",
+         "4k3/8/8/8/3pPp2/2N3N1/1p4p1/4K3 b - e3 0 1",
+         "d4c3 f4g3 d4e3 f4e3 g2g1q g2g1r g2g1n g2g1b b2b1q b2b1r b2b1n b2b1b e8d8 e8f8 e8d7 e8e7 e8f7 f4f3 d4d3"},
         {"Black rooks: movers ascending, targets descending", "3k4/3P4/8/r2r4/8/8/3P4/4K3 b - - 0 1",
          "a5a1 a5a2 a5a3 a5a4 a5c5 a5b5 a5a6 a5a7 a5a8 "
          "d5d3 d5d4 d5h5 d5g5 d5f5 d5e5 d5c5 d5b5 d5d6 d5d2 d5d7 d8c8 d8e8 d8c7 d8e7 d8d7"},

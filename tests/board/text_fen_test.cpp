@@ -309,4 +309,45 @@ TEST(FenSetup, LoadsFirstLineOfFileWithCrlf) {
     opt->fenDirectory = saved;
 }
 
+// The first line of a FEN file may be 4096 characters long, a CR of a CRLF end
+// counted; a longer one is no FEN, and only the first line is read.
+TEST(FenSetup, FileLineLengthLimit) {
+    Board* b = Board::getHandle();
+    GlobalGameOptions* opt = GlobalGameOptions::getHandle();
+    const std::string saved = opt->fenDirectory;
+    const std::string dir = std::string(DRAL_BUILD_DIR) + "/";
+    opt->fenDirectory = dir;
+    const std::string name = "text_fen_test_long.fen";
+    const std::string fen = "4k3/8/8/8/8/8/8/4K3 b - - 0 1";
+    auto padded = [&](std::size_t length) { return fen + std::string(length - fen.size(), ' '); };
+    const struct {
+        const char* what;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"4096 characters", padded(4096) + "\n", true},
+        {"4095 characters and CRLF", padded(4095) + "\r\n", true},
+        {"4096 characters and CRLF", padded(4096) + "\r\n", false},
+        {"4097 characters", padded(4097) + "\n", false},
+        {"no line end", padded(4000), true},
+        {"only the first line", fen + "\n" + std::string(9000, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream f(dir + name, std::ios::binary);
+            f << c.text;
+        }
+        setup(kStart);
+        bool ok;
+        {
+            CaptureOut quiet;
+            ok = b->loadFENFile(name);
+        }
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(b->side, c.ok ? 1 : 2) << c.what;
+    }
+    std::remove((dir + name).c_str());
+    opt->fenDirectory = saved;
+}
+
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "search/search.h"
 #include "shell/basic_stuff.h"
+#include "shell/commands.h"
 
 namespace {
 
