@@ -35,6 +35,12 @@ public:
     }
 
     void send(const std::string& line) { pipe.send(line); }
+    // A new game in force mode, set up from fen.
+    void forceSetUp(const std::string& fen) {
+        send("new");
+        send("force");
+        send("setboard " + fen);
+    }
 
     // Sends an unknown word and returns every line printed before its answer; an
     // answer that never comes fails the test.
@@ -282,9 +288,7 @@ TEST(XBoardProtocol, WhiteOrBlackThatWouldLeaveAKingInCheckAreRefused) {
         SCOPED_TRACE(c.word);
         Engine e;
         ASSERT_TRUE(e.started);
-        e.send("new");
-        e.send("force");
-        e.send(std::string("setboard ") + c.fen);
+        e.forceSetUp(c.fen);
         e.send(c.word);
         std::vector<std::string> out = protocolLines(e.sync());
         ASSERT_EQ(out.size(), 1u);
@@ -297,9 +301,7 @@ TEST(XBoardProtocol, WhiteOrBlackThatWouldLeaveAKingInCheckAreRefused) {
     // Without a check the switch is made.
     Engine e;
     ASSERT_TRUE(e.started);
-    e.send("new");
-    e.send("force");
-    e.send("setboard 4k3/8/8/8/8/8/8/R4RK1 b - - 0 1");
+    e.forceSetUp("4k3/8/8/8/8/8/8/R4RK1 b - - 0 1");
     e.send("white");
     e.send("a1a2");
     EXPECT_TRUE(protocolLines(e.sync()).empty());
@@ -437,9 +439,7 @@ TEST(XBoardProtocol, WhiteOrBlackIntoAPositionWithoutMovesEndsTheGame) {
         SCOPED_TRACE(c.word);
         Engine e;
         ASSERT_TRUE(e.started);
-        e.send("new");
-        e.send("force");
-        e.send(std::string("setboard ") + c.fen);
+        e.forceSetUp(c.fen);
         e.send(c.word);
         e.send("go");
         std::vector<std::string> all = e.sync();
@@ -604,9 +604,7 @@ TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
     // wall, not the work done past it.
     Engine e;
     ASSERT_TRUE(e.started);
-    e.send("new");
-    e.send("force");
-    e.send("setboard R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 1");
+    e.forceSetUp("R21qrk1/pP1Bnp2/Q4n2/3Qqbbp/N6q/Qq3NBn/ppppppQp/R5RK b - - 5 1");
     e.send("st 1");
     e.send("nopost");
     e.sync();
