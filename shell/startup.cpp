@@ -198,9 +198,6 @@ int runMain(int argc, char** argv) {
             controller->processCommand(line);
         } catch (const BadCmdException& e) {
             tout << "Error - " << e.what() << std::endl;
-        } catch (const std::bad_alloc&) {
-            // Copying the line for the command can fail too, outside the Controller.
-            tout << "Error - " << NO_MEMORY_MESSAGE << std::endl;
         }
 
         int status = controller->getStatus();
