@@ -45,6 +45,19 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isWritableAsFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (errno != ENOENT) return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+
+// The descriptor of the file opened as OutFile::open demands, or -1.
 int openWriteFile(const std::string& path, WriteMode mode) {
     // Not blocking and not truncating until fstat has seen a regular file: the test
     // is made on the file actually opened, so one put there meanwhile is caught too.
@@ -62,15 +75,7 @@ int openWriteFile(const std::string& path, WriteMode mode) {
     return fd;
 }
 
-bool isWritableAsFile(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-    if (errno != ENOENT) return false;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
+}  // namespace
 
 void OutFile::FdBuf::attach(int f) {
     fd = f;

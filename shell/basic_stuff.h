@@ -36,19 +36,16 @@ bool isRegularFile(const std::string& path);
 // How a file the engine writes begins: emptied, or kept with the new text after it.
 enum class WriteMode { Truncate, Append };
 
-// The one way the engine opens a file to write. The path must hold nothing yet or a
-// regular file; a directory, FIFO or device is refused at once, without blocking and
-// with nothing changed (a FIFO opened for writing waits for a reader, and a device
-// keeps nothing). The descriptor, or -1.
-int openWriteFile(const std::string& path, WriteMode mode);
-
-// The same test without opening anything, for a command that writes several files
-// and must refuse before it empties or creates any: nothing there yet in a directory
-// we may write, or a regular file we may write.
+// Whether OutFile may open the path, tested without opening anything, for a command
+// that writes several files and must refuse before it empties or creates any:
+// nothing there yet in a directory we may write, or a regular file we may write.
 bool isWritableAsFile(const std::string& path);
 
-// An output stream on a file opened with openWriteFile. A refused open leaves the
-// stream failed and closed, and writes to a closed stream fail.
+// The one way the engine writes a file: an output stream on it. The path must hold
+// nothing yet or a regular file; a directory, FIFO or device is refused at once,
+// without blocking and with nothing changed (a FIFO opened for writing waits for a
+// reader, and a device keeps nothing). A refused open leaves the stream failed and
+// closed, and writes to a closed stream fail.
 class OutFile : public std::ostream {
 public:
     OutFile();

@@ -248,15 +248,14 @@ void searchPosition(Controller* c, const EpdRunArgs& run, const std::string& lin
     if (listed == bestMoves) {
         tout << "SUCCESS :)" << std::endl;
         if (run.append) files.runFile << solveTime << std::endl;
-        tout << RULE69 << std::endl;
         ++totals.solved;
     } else {
         tout << "NO SUCCESS :(" << std::endl;
         files.loser << line << std::endl;
         if (run.append) files.runFile << -1 << std::endl;
         totals.unsolvedDepth += depth;
-        tout << RULE69 << std::endl;
     }
+    tout << RULE69 << std::endl;
 }
 
 // The statistics of the run, and with "+" its line of "results.unl".

@@ -107,7 +107,7 @@ void Controller::startClock() {
     resignCount = 0;
 }
 
-bool Controller::processCommand(std::string line) {
+bool Controller::processCommand(const std::string& line) {
     if (line.empty()) return true;
     Command* command = nullptr;
     std::string args;

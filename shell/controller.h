@@ -109,7 +109,7 @@ public:
 
     // Runs one console line; a command error leaves as BadCmdException, memory that
     // runs out too (code NO_MEMORY), with the ply-0 list made to fit the Board. Always true.
-    bool processCommand(std::string line);
+    bool processCommand(const std::string& line);
     // Splits the line and looks its word up; false when the word is no command name.
     bool findCommand(const std::string& line, Command*& command, std::string& args);
     // Enters every name of each command into the table, in the order given; the

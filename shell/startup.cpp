@@ -97,7 +97,6 @@ void build(const char* what, F construct) {
 
 // What the tables leave free at the end of start-up, for the commands' own buffers.
 constexpr std::size_t COMMAND_ROOM = std::size_t(1) << 20;
-void* volatile commandRoom;
 
 }  // namespace
 
@@ -115,8 +114,8 @@ void startUp() {
     build("protocol interface", [] { XBoardInterface::getHandle(); });
     build("recognizers", [] { RecogTable::getHandle(); });
     build("commands", [] {
-        commandRoom = ::operator new(COMMAND_ROOM);
-        ::operator delete(commandRoom);
+        void* volatile room = ::operator new(COMMAND_ROOM);  // volatile: the pair is not elided
+        ::operator delete(room);
     });
     // From here on a command that runs out of memory fails alone; the tables stay.
     std::set_new_handler(nullptr);
@@ -198,9 +197,6 @@ int runMain(int argc, char** argv) {
             controller->processCommand(line);
         } catch (const BadCmdException& e) {
             tout << "Error - " << e.what() << std::endl;
-        } catch (const std::bad_alloc&) {
-            // Copying the line for the command can fail too, outside the Controller.
-            tout << "Error - " << NO_MEMORY_MESSAGE << std::endl;
         }
 
         int status = controller->getStatus();
