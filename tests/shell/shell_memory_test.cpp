@@ -130,12 +130,11 @@ protected:
         for (long allowed = 0;; ++allowed) {
             const Position before = positionOf(c->board);
             bool failed = false;
-            std::string copy = line;  // the console's copy is made before the command runs
             {
                 Quiet quiet;
                 Exhaust exhaust(allowed);
                 try {
-                    c->processCommand(std::move(copy));
+                    c->processCommand(line);
                 } catch (const BadCmdException& e) {
                     failed = true;
                     EXPECT_EQ(e.code, NO_MEMORY) << line << " after " << allowed;
