@@ -45,7 +45,7 @@ struct PositionStats {
     PositionStats() {
         for (int& s : slot) s = 0;
     }
-    // Count of a piece kind (1..5); colour 2 White, else Black.
+    // Count of a piece kind (PAWN..QUEEN) of WHITE, or else of Black.
     int& count(int colour, int piece) { return slot[colour == WHITE ? piece : piece + 7]; }
     int count(int colour, int piece) const { return slot[colour == WHITE ? piece : piece + 7]; }
 };

@@ -74,19 +74,13 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
         movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
     } else {
         movers = knightMoves[s] & uKnights;
-        const uint64_t occ = b.wPieces | b.bPieces;
-        if (US == WHITE) {
-            if (s < 48) {
-                if (uPawns & squareMask[s + 8]) movers |= squareMask[s + 8];
-                else if (ROW(s) == 4 && !(occ & squareMask[s + 8]) && (uPawns & squareMask[s + 16]))
-                    movers |= squareMask[s + 16];
-            }
-        } else {
-            if (s >= 16) {
-                if (uPawns & squareMask[s - 8]) movers |= squareMask[s - 8];
-                else if (ROW(s) == 3 && !(occ & squareMask[s - 8]) && (uPawns & squareMask[s - 16]))
-                    movers |= squareMask[s - 16];
-            }
+        // From s one square back towards our side, and the rank a double step lands on.
+        constexpr int BACK = US == WHITE ? 8 : -8, DOUBLE_ROW = US == WHITE ? 4 : 3;
+        if (US == WHITE ? s < 48 : s >= 16) {
+            const uint64_t occ = b.wPieces | b.bPieces;
+            if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
+            else if (ROW(s) == DOUBLE_ROW && !(occ & squareMask[s + BACK]) && (uPawns & squareMask[s + 2 * BACK]))
+                movers |= squareMask[s + 2 * BACK];
         }
         if (b.ep && s == b.ep) movers |= ourPawnFrom[s] & uPawns;
     }
