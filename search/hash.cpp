@@ -28,8 +28,7 @@ int Hash::entriesFor(long long sizeBytes) {
 
 Hash::Hash(long long sizeBytes, int rehash) {
     entries = entriesFor(sizeBytes);
-    table = allocateHashTable<TTe>(entries, "hash");
-    mask = entries - 1;
+    allocate();
     maxRehash = rehash;
     for (int& f : found) f = 0;
     for (int& s : insertStats) s = 0;
@@ -38,14 +37,18 @@ Hash::Hash(long long sizeBytes, int rehash) {
 
 Hash::~Hash() { std::free(table); }
 
+void Hash::allocate() {
+    table = allocateHashTable<TTe>(entries, "hash");
+    mask = entries - 1;
+    written = false;
+}
+
 bool Hash::shrink() {
     if (entries <= 1024) return false;
     // Freed first: the half then fits where the whole was.
     std::free(table);
     entries /= 2;
-    table = allocateHashTable<TTe>(entries, "hash");
-    mask = entries - 1;
-    written = false;
+    allocate();
     return true;
 }
 

@@ -109,4 +109,8 @@ public:
 
     // Entry count for a byte size (exposed for the size rules).
     static int entriesFor(long long sizeBytes);
+
+private:
+    // A zeroed table of `entries` entries.
+    void allocate();
 };

@@ -205,14 +205,16 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     const bool xboard = protocolMode();
     const bool toLog = !xboard || tout.getLogging();
     // Memory can run out while a thinking line is printed, with moves of the line
-    // made: leaving by the exception takes them back, so the caller keeps its position.
+    // made: leaving by the exception takes them back, so the caller keeps its
+    // position, and puts the mode back as a return does.
     struct RootPosition {
-        Board* b;
+        Search* s;
         int ply;
         ~RootPosition() {
-            while (b->plyCount > ply) b->takebackmove();
+            while (s->board->plyCount > ply) s->board->takebackmove();
+            s->mode = BUDGETED;
         }
-    } root{board, board->plyCount};
+    } root{this, board->plyCount};
     bool ponderMade = false;
     if (ponder) {
         if (hasPonderMove) {
@@ -245,7 +247,6 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         input::KeyMode keys(!xboard);
         score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
     }
-    mode = BUDGETED;
 
     if (pondering && ponderMade) board->takebackmove();
     if (depthOut) *depthOut = iterDepth;

@@ -97,8 +97,8 @@ public:
     Move ponderMove;
     bool hasPonderMove;
     bool pondering;
-    // Set by the caller before think; think puts BUDGETED back when it returns,
-    // so a caller that sets nothing runs a budgeted search.
+    // Set by the caller before think; think puts BUDGETED back when it ends, by
+    // a return or an exception, so a caller that sets nothing runs a budgeted search.
     Mode mode;
     PVEntry (*pv)[MAX_PLY];  // [MAX_PLY][MAX_PLY], owned
     int pvLength[MAX_PLY];
