@@ -1,6 +1,7 @@
 #include "shell/basic_stuff.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,20 +46,55 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// Links open follows at most before it gives up (ELOOP); a loop ends there too.
+constexpr int kMaxLinks = 40;
+
+// Whether the file a dangling link (or nothing) at path would become can be created:
+// follows the links from path to the first name that does not exist, as an open
+// with O_CREAT does, and tests that name's folder.
+bool creatableThroughLinks(std::string path) {
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT || path.empty()) return false;
+            const std::size_t slash = path.find_last_of('/');
+            const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return false;
+        const std::string to(target, static_cast<std::size_t>(n));
+        // A relative target is read from the link's own folder.
+        const std::size_t slash = path.find_last_of('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool isWritableAsFile(const std::string& path) {
+    // stat follows every link as the open will; only where it finds nothing (a
+    // dangling link, or no file yet) must the links be walked to the name that
+    // the open would create.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    if (::stat(path.c_str(), &st) == 0)
         return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-    if (errno != ENOENT) return false;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return errno == ENOENT && creatableThroughLinks(path);
 }
 
 namespace {
 
 // The descriptor of the file opened as OutFile::open demands, or -1.
 int openWriteFile(const std::string& path, WriteMode mode) {
+    // The test every writer shares; nothing is opened that it refuses, so a device
+    // is never opened at all. Links are followed, as the test follows them.
+    if (!isWritableAsFile(path)) return -1;
     // Not blocking and not truncating until fstat has seen a regular file: the test
     // is made on the file actually opened, so one put there meanwhile is caught too.
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC;

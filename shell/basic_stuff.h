@@ -37,15 +37,17 @@ bool isRegularFile(const std::string& path);
 enum class WriteMode { Truncate, Append };
 
 // Whether OutFile may open the path, tested without opening anything, for a command
-// that writes several files and must refuse before it empties or creates any:
-// nothing there yet in a directory we may write, or a regular file we may write.
+// that writes several files and must refuse before it empties or creates any. Links
+// are followed as the open follows them; what they end on must be a regular file we
+// may write, or nothing yet in a folder we may write (the open creates it there). A
+// link loop is refused.
 bool isWritableAsFile(const std::string& path);
 
-// The one way the engine writes a file: an output stream on it. The path must hold
-// nothing yet or a regular file; a directory, FIFO or device is refused at once,
-// without blocking and with nothing changed (a FIFO opened for writing waits for a
-// reader, and a device keeps nothing). A refused open leaves the stream failed and
-// closed, and writes to a closed stream fail.
+// The one way the engine writes a file: an output stream on it. The path must pass
+// isWritableAsFile; a directory, FIFO or device is refused at once, without blocking
+// and with nothing changed (a FIFO opened for writing waits for a reader, and a
+// device keeps nothing). A refused open leaves the stream failed and closed, and
+// writes to a closed stream fail.
 class OutFile : public std::ostream {
 public:
     OutFile();

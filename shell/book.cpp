@@ -79,6 +79,15 @@ bool Book::binarySearch(BookRecord& key, long long lo, long long hi) {
     return true;
 }
 
+namespace {
+
+void reportBookFileError(const std::string& name) {
+    std::cout << "ERROR in book" << std::endl;
+    std::cout << "Couldn't open " << name << std::endl;
+}
+
+}  // namespace
+
 bool createBook(const std::string& name, std::vector<BookRecord>& records) {
     std::cout << std::endl << "Creating book: " << name << std::endl;
     std::cout << "Sorting data ... ";
@@ -104,8 +113,8 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records) {
     std::cout << "Writing data ... ";
     OutFile out;
     if (!out.open(name, WriteMode::Truncate)) {
-        std::cout << std::endl << "ERROR in book" << std::endl;
-        std::cout << "Couldn't open " << name << std::endl;
+        std::cout << std::endl;
+        reportBookFileError(name);
         return false;
     }
     // One buffer for the whole file: a failed write is then seen once, at the end.
@@ -114,12 +123,18 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (out.fail()) {
-        std::cout << std::endl << "ERROR in book" << std::endl;
-        std::cout << "Couldn't open " << name << std::endl;
+        std::cout << std::endl;
+        reportBookFileError(name);
         return false;
     }
     std::cout << "OK" << std::endl << std::endl;
     return true;
+}
+
+bool bookFileWritable(const std::string& name) {
+    if (isWritableAsFile(name)) return true;
+    reportBookFileError(name);
+    return false;
 }
 
 void seedBookRandom(uint32_t seed) { randomState = seed; }

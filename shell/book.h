@@ -75,6 +75,9 @@ private:
 // Sorts the records, merges equal ones into counts and writes the book file.
 // Progress goes to standard output only. False when the file cannot be created.
 bool createBook(const std::string& name, std::vector<BookRecord>& records);
+// Whether createBook may write the file, tested before any game is read; when not,
+// says so on standard output as createBook does.
+bool bookFileWritable(const std::string& name);
 
 // The book's move draw: 15 bits, 0..32767, uniform. Seeded once from the clock
 // at start-up; tests may seed it to get a known sequence.

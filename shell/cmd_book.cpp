@@ -73,6 +73,12 @@ public:
         const std::string bookPath = opt->bookDirectory + bookName;
         const long long depth = readLong(depthText);
         if (depth <= 0) throw BadCmdException("depth not in range.", BAD_SYNTAX);
+        // A book that cannot be written is refused before any game is read, so the
+        // Board and the reader stay as they were.
+        if (!bookFileWritable(bookPath)) {
+            tout << "ERROR: Could not create bookfile.";
+            return;
+        }
 
         std::vector<BookRecord> records;
         PGNParser* pgn = PGNParser::getHandle();

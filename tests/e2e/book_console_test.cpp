@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/dral_run.h"
 
@@ -128,12 +129,36 @@ TEST(CreateBook, BadGamesFailWithoutWritingAndUnwritablePathsSaySo) {
     EXPECT_EQ(answer(r, 1), "Error - FEN tag not recognized.\n");
     EXPECT_EQ(answer(r, 2), "Error - File not found.\n");
     EXPECT_EQ(readFile(dir + "/old.bin"), "keep");
-    const std::string a = answer(r, 3);
-    EXPECT_NE(a.find("Writing data ... \nERROR in book\nCouldn't open nodir/x.bin\n"), std::string::npos) << a;
-    EXPECT_NE(r.out.find("ERROR: Could not create bookfile.DRAL> "), std::string::npos);
+    // A book that cannot be written is refused before any game is read.
+    EXPECT_EQ(answer(r, 3), "ERROR in book\nCouldn't open nodir/x.bin\nERROR: Could not create bookfile.");
     EXPECT_EQ(answer(r, 4), "Error - File not found.\n");
-    EXPECT_NE(answer(r, 5).find("Couldn't open fifo.bin\nERROR: Could not create bookfile."), std::string::npos);
-    EXPECT_NE(answer(r, 6).find("Couldn't open adir.pgn\nERROR: Could not create bookfile."), std::string::npos);
+    EXPECT_EQ(answer(r, 5), "ERROR in book\nCouldn't open fifo.bin\nERROR: Could not create bookfile.");
+    EXPECT_EQ(answer(r, 6), "ERROR in book\nCouldn't open adir.pgn\nERROR: Could not create bookfile.");
+}
+
+// The book path is followed through links as the open follows them, a relative
+// target read from the link's own folder.
+TEST(CreateBook, TheBookFileThroughLinks) {
+    std::string dir = dirWith({"book_draw.pgn"});
+    ::mkdir((dir + "/sub").c_str(), 0755);
+    ::mkdir((dir + "/sub/deep").c_str(), 0755);
+    ::symlink("deep/new.bin", (dir + "/sub/ok.bin").c_str());
+    ::symlink("nodir/x.bin", (dir + "/dangling.bin").c_str());
+    ::symlink("loop.bin", (dir + "/loop.bin").c_str());
+    // Read from the current folder, deep/ would be missing; read from sub/, gone/ is.
+    ::mkdir((dir + "/gone").c_str(), 0755);
+    ::symlink("gone/x.bin", (dir + "/sub/missing.bin").c_str());
+    RunResult r = runDral(dir,
+                          "createbook book_draw.pgn dangling.bin 4\ncreatebook book_draw.pgn loop.bin 4\n"
+                          "createbook book_draw.pgn sub/missing.bin 4\ncreatebook book_draw.pgn sub/ok.bin 4\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(answer(r, 0), "ERROR in book\nCouldn't open dangling.bin\nERROR: Could not create bookfile.");
+    EXPECT_EQ(answer(r, 1), "ERROR in book\nCouldn't open loop.bin\nERROR: Could not create bookfile.");
+    EXPECT_EQ(answer(r, 2), "ERROR in book\nCouldn't open sub/missing.bin\nERROR: Could not create bookfile.");
+    EXPECT_FALSE(fileExists(dir + "/nodir"));
+    EXPECT_FALSE(fileExists(dir + "/gone/x.bin"));
+    EXPECT_NE(answer(r, 3).find("Creating opening book sub/ok.bin succesful."), std::string::npos) << answer(r, 3);
+    EXPECT_EQ(hex(readFile(dir + "/sub/deep/new.bin")), DRAW_BOOK);
 }
 
 TEST(LoadBook, GoAndDdPlayFromTheBookAndOffOrMissingTurnsItOff) {

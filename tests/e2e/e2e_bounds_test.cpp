@@ -138,20 +138,56 @@ TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
 }
 
 // A "dral.log" that cannot be written as a file (an open of the FIFO would wait for
-// a reader before the first line is printed): the engine runs on without a log.
+// a reader before the first line is printed), also behind a link: the engine runs on
+// without a log. A link to a file it can write is written through.
 TEST(StartupFiles, ALogThatIsNoFileLeavesTheEngineWithoutOne) {
-    for (const bool fifo : {true, false}) {
-        const std::string dir = scratch(fifo ? "logfifo" : "logdir");
+    struct Case {
+        const char* what;
+        const char* target;  // what dral.log links to; nullptr: dral.log itself is made
+        bool fifo;           // what is made (at the link's target or at dral.log)
+        bool written;        // the log is written, through the link
+    };
+    const Case cases[] = {
+        {"fifo", nullptr, true, false},
+        {"directory", nullptr, false, false},
+        {"link to a fifo", "made", true, false},
+        {"link to a directory", "made", false, false},
+        {"link into a missing folder", "nodir/dral.log", false, false},
+        {"link loop", "dral.log", false, false},
+        {"link into a folder", "logs/run.log", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = scratch("log" + std::to_string(n++));
         const std::string log = dir + "/dral.log";
-        ASSERT_EQ(fifo ? ::mkfifo(log.c_str(), 0644) : ::mkdir(log.c_str(), 0755), 0);
+        if (c.target) {
+            ASSERT_EQ(::symlink(c.target, log.c_str()), 0) << c.what;
+            if (std::string(c.target) == "made") {
+                const std::string made = dir + "/made";
+                ASSERT_EQ(c.fifo ? ::mkfifo(made.c_str(), 0644) : ::mkdir(made.c_str(), 0755), 0) << c.what;
+            }
+            if (c.written) {
+                ASSERT_EQ(::mkdir((dir + "/logs").c_str(), 0755), 0);
+            }
+        } else {
+            ASSERT_EQ(c.fifo ? ::mkfifo(log.c_str(), 0644) : ::mkdir(log.c_str(), 0755), 0) << c.what;
+        }
         RunResult r = runDral(dir, "d\nquit\n", {}, 60);
-        ASSERT_FALSE(r.timedOut) << fifo;
-        EXPECT_EQ(r.exitCode, 0) << fifo;
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
         EXPECT_NE(r.out.find("DRAL> "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("WHITE TO MOVE"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Bye."), std::string::npos) << r.out;
         struct stat st;
-        ASSERT_EQ(::stat(log.c_str(), &st), 0);
-        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        ASSERT_EQ(::lstat(log.c_str(), &st), 0) << c.what;
+        if (c.target) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+        } else {
+            EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << c.what;
+        }
+        if (c.written) {
+            EXPECT_NE(readFile(dir + "/logs/run.log").find("Bye."), std::string::npos) << c.what;
+        }
+        EXPECT_FALSE(dral_test::fileExists(dir + "/nodir")) << c.what;
     }
 }

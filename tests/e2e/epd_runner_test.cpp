@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +138,131 @@ TEST(EpdRunner, AResultFileThatIsNoFileRefusesTheRunAndChangesNothing) {
         }
         EXPECT_TRUE(runFiles(dir, "m1.epd").empty()) << what;
     }
+}
+
+namespace {
+
+// What a directory holds, links shown as links: name -> kind and content (a file's
+// bytes, a link's target). The log of the run itself is left out.
+std::map<std::string, std::string> listing(const std::string& dir) {
+    std::map<std::string, std::string> seen;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return seen;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string f = e->d_name;
+        if (f == "." || f == ".." || f == "dral.log") continue;
+        const std::string path = dir + "/" + f;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            char to[4096];
+            const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+            seen[f] = "link " + std::string(to, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISREG(st.st_mode)) {
+            seen[f] = "file " + readFile(path);
+        } else {
+            seen[f] = S_ISDIR(st.st_mode) ? "directory" : "other";
+        }
+    }
+    ::closedir(d);
+    return seen;
+}
+
+// The names a run of base started within the next `seconds` may give its per-run file.
+std::vector<std::string> comingRunNames(const std::string& base, int seconds) {
+    std::vector<std::string> names;
+    const time_t now = ::time(nullptr);
+    for (time_t t = now - 1; t <= now + seconds; ++t) {
+        struct tm u;
+        ::gmtime_r(&t, &u);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%02i%02i%02i%02i%02i%04i", u.tm_hour, u.tm_min, u.tm_sec, u.tm_mday,
+                      u.tm_mon + 1, u.tm_year + 1900);
+        names.push_back(base + stamp);
+    }
+    return names;
+}
+
+void link(const std::string& dir, const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), (dir + "/" + name).c_str()), 0) << name;
+}
+
+}  // namespace
+
+// A result file that is a link the open could not write through (into a missing
+// folder, round a loop, onto a directory or FIFO): the run is refused before any of
+// the three files is emptied or made, and the directory is as it was.
+TEST(EpdRunner, AResultFileBehindALinkThatCannotBeWrittenChangesNothing) {
+    constexpr int kTimeout = 60;
+    struct Case {
+        const char* what;
+        const char* args;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"results.unl into a missing folder", "+ m1.epd 1", [](const std::string& d) { link(d, "nodir/x", "results.unl"); }},
+        {"loser.epd into a missing folder", "+ m1.epd 1", [](const std::string& d) { link(d, "nodir/x", "loser.epd"); }},
+        {"loser.epd into a missing folder, no +", "m1.epd 1",
+         [](const std::string& d) { link(d, "nodir/x", "loser.epd"); }},
+        {"the per-run file into a missing folder", "+ m1.epd 1",
+         [](const std::string& d) {
+             for (const std::string& n : comingRunNames("m1.epd", kTimeout)) link(d, "nodir/" + n, n);
+         }},
+        {"results.unl through two links into a missing folder", "+ m1.epd 1",
+         [](const std::string& d) {
+             link(d, "hop", "results.unl");
+             link(d, "nodir/x", "hop");
+         }},
+        {"results.unl in a loop", "+ m1.epd 1",
+         [](const std::string& d) {
+             link(d, "other", "results.unl");
+             link(d, "results.unl", "other");
+         }},
+        {"loser.epd onto itself", "m1.epd 1", [](const std::string& d) { link(d, "loser.epd", "loser.epd"); }},
+        {"results.unl onto a directory", "+ m1.epd 1",
+         [](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/adir").c_str(), 0755), 0);
+             link(d, "adir", "results.unl");
+         }},
+        {"loser.epd onto a FIFO", "m1.epd 1",
+         [](const std::string& d) {
+             ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
+             link(d, "fifo", "loser.epd");
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = suiteDir("badlink" + std::to_string(n++), {"m1.epd"});
+        // The losers of an earlier run, unless loser.epd is the link.
+        if (std::string(c.what).rfind("loser.epd", 0) != 0) writeFile(dir + "/loser.epd", "from an earlier run\n");
+        c.make(dir);
+        const std::map<std::string, std::string> before = listing(dir);
+
+        const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, kTimeout);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(dral_test::answer(r, 0), "Error - Couldn't open file.\n") << c.what;
+        EXPECT_EQ(listing(dir), before) << c.what;
+        EXPECT_FALSE(fileExists(dir + "/nodir")) << c.what;
+    }
+}
+
+// Links that can be written are written through, and stay links.
+TEST(EpdRunner, ResultFilesAreWrittenThroughLinks) {
+    const std::string dir = suiteDir("goodlink", {"m1.epd"});
+    ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
+    writeFile(dir + "/out/table.txt", "an earlier line\n");
+    link(dir, "out/table.txt", "results.unl");
+    link(dir, "out/losers.txt", "loser.epd");
+    const RunResult r = run(dir, "runepd + m1.epd 1\n");
+    EXPECT_NE(r.out.find("Result appended to 'results.unl'."), std::string::npos) << r.out;
+    const std::string table = readFile(dir + "/out/table.txt");
+    EXPECT_EQ(table.rfind("an earlier line\nm1.epd||dral|", 0), 0u) << table;
+    EXPECT_EQ(countOf(table, "\n"), 2);
+    EXPECT_TRUE(fileExists(dir + "/out/losers.txt"));
+    EXPECT_EQ(readFile(dir + "/out/losers.txt"), "");
+    const std::map<std::string, std::string> after = listing(dir);
+    EXPECT_EQ(after.at("results.unl"), "link out/table.txt");
+    EXPECT_EQ(after.at("loser.epd"), "link out/losers.txt");
 }
 
 TEST(EpdRunner, AvoidMovePlayedIsALoser) {

@@ -1,0 +1,97 @@
+// The write test every file writer shares, where the runs of the binary cannot reach
+// it: folders and files without write access. Root passes every mode bit, so the
+// answers are asked of a child that has become the user "nobody" when the tests run
+// as root.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/basic_stuff.h"
+#include "support/dral_run.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+struct Case {
+    const char* path;  // in the scratch directory
+    bool writable;
+};
+
+// For each case, '1' when both the test and the open say yes, '0' when both say no,
+// and '?' when they disagree; asked as an unprivileged user.
+std::string askedWithoutPrivileges(const std::string& dir, const std::vector<Case>& cases) {
+    int answers[2];
+    if (::pipe(answers) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        ::close(answers[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        std::string got;
+        for (const Case& c : cases) {
+            const std::string path = dir + "/" + c.path;
+            const bool test = isWritableAsFile(path);
+            OutFile out(path, WriteMode::Append);
+            got += test == out.is_open() ? (test ? '1' : '0') : '?';
+        }
+        const bool sent = ::write(answers[1], got.data(), got.size()) == static_cast<ssize_t>(got.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(answers[1]);
+    std::string got;
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(answers[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(answers[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return got;
+}
+
+}  // namespace
+
+TEST(WritableAsFile, WithoutWriteAccessAlsoBehindALink) {
+    const std::string dir = dral_test::makeScratchDir(dral_test::testName("files-"), false);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/locked").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir + "/open").c_str(), 0777), 0);
+    dral_test::writeFile(dir + "/locked/theirs", "kept\n");
+    ASSERT_EQ(::chmod((dir + "/locked/theirs").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("locked/new", (dir + "/to-locked").c_str()), 0);
+    ASSERT_EQ(::symlink("locked/theirs", (dir + "/to-theirs").c_str()), 0);
+    ASSERT_EQ(::symlink("open/new", (dir + "/to-open").c_str()), 0);
+    // A link that lies in a folder we may not write, to one we may.
+    ASSERT_EQ(::symlink("../open/other", (dir + "/locked/out").c_str()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir + "/locked").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown((dir + "/locked/theirs").c_str(), 0, 0), 0);
+    } else {
+        // Our own folder and file: without their write bits.
+        ASSERT_EQ(::chmod((dir + "/locked/theirs").c_str(), 0444), 0);
+        ASSERT_EQ(::chmod((dir + "/locked").c_str(), 0555), 0);
+    }
+
+    const std::vector<Case> cases = {
+        {"locked/new", false}, {"to-locked", false}, {"locked/theirs", false}, {"to-theirs", false},
+        {"open/new", true},    {"to-open", true},    {"locked/out", true},
+    };
+    const std::string got = askedWithoutPrivileges(dir, cases);
+    ASSERT_EQ(got.size(), cases.size()) << got;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(got[i], cases[i].writable ? '1' : '0') << cases[i].path << " ('?': the test and the open disagree)";
+    EXPECT_EQ(dral_test::readFile(dir + "/locked/theirs"), "kept\n");
+    EXPECT_FALSE(dral_test::fileExists(dir + "/locked/new"));
+    EXPECT_TRUE(dral_test::fileExists(dir + "/open/other"));
+
+    ::chmod((dir + "/locked").c_str(), 0755);
+    dral_test::removeTree(dir);
+}
