@@ -250,7 +250,7 @@ bool Board::loadFENFile(const std::string& name) {
     {
         __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in);  // closes fd
         std::istream in(&file);
-        readFileLine(in, line, kMaxLine, tooLong);
+        readLineAtMost(in, line, kMaxLine, tooLong);
     }
     if (tooLong) return false;
     return setupFEN(line);

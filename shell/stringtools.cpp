@@ -52,7 +52,11 @@ void stripCR(std::string& s) {
     if (!s.empty() && s.back() == '\r') s.pop_back();
 }
 
-bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong) {
+namespace {
+
+// One line as readFileLine reads it; past maxLen characters the rest of the line
+// is skipped (skipRest) or left unread.
+bool readLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong, bool skipRest) {
     line.clear();
     tooLong = false;
     std::streambuf* sb = in.rdbuf();
@@ -65,11 +69,23 @@ bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool&
         }
         any = true;
         if (c == '\n') break;
-        if (line.size() < maxLen)
+        if (line.size() < maxLen) {
             line.push_back(static_cast<char>(c));
-        else
+        } else {
             tooLong = true;
+            if (!skipRest) break;
+        }
     }
     stripCR(line);
     return any;
+}
+
+}  // namespace
+
+bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong) {
+    return readLine(in, line, maxLen, tooLong, true);
+}
+
+bool readLineAtMost(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong) {
+    return readLine(in, line, maxLen, tooLong, false);
 }

@@ -21,3 +21,6 @@ void stripCR(std::string& s);
 // than maxLen the first maxLen characters are kept, the rest is skipped and tooLong
 // is set. False at the end of the file when nothing was read.
 bool readFileLine(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong);
+// The same for a reader that wants nothing after this line: a longer line is read
+// no further than the character after its first maxLen, so a huge file costs nothing.
+bool readLineAtMost(std::istream& in, std::string& line, std::size_t maxLen, bool& tooLong);

@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/dral_run.h"
 
@@ -319,8 +320,12 @@ TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
     ::mkdir((dir + "/sub").c_str(), 0755);
     writeFile(dir + "/long.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + std::string(100000, ' ') + "\n");
     writeFile(dir + "/ok.fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1\n");
+    // A sparse file of 64 GiB without a line end: only its first bytes are read.
+    writeFile(dir + "/huge.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    ASSERT_EQ(::truncate((dir + "/huge.fen").c_str(), 64LL << 30), 0);
     // Each refusal must come at once: the timeout only guards the run.
-    RunResult r = runDral(dir, "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"long.fen\"\nsb \"ok.fen\"\nd\n", {}, 20);
+    RunResult r = runDral(
+        dir, "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"long.fen\"\nsb \"huge.fen\"\nsb \"ok.fen\"\nd\n", {}, 20);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0);
     const char* notFiles[] = {"/dev/zero", "pipe", "sub"};
@@ -328,9 +333,10 @@ TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
         EXPECT_NE(answer(r, i).find(std::string("Opening ") + notFiles[i] + " ... Error!\nError! FEN String not recognized.\n"),
                   std::string::npos)
             << answer(r, i);
-    EXPECT_TRUE(inOrder(answer(r, 3), {"Opening long.fen ... OK.\n", "Error! FEN String not recognized.\n"}));
-    EXPECT_EQ(answer(r, 4).find("Error"), std::string::npos) << answer(r, 4);
-    EXPECT_NE(answer(r, 5).find("BLACK TO MOVE"), std::string::npos) << answer(r, 5);
+    EXPECT_EQ(answer(r, 3), "Opening long.fen ... OK.\nError! FEN String not recognized.\n");
+    EXPECT_EQ(answer(r, 4), "Opening huge.fen ... OK.\nError! FEN String not recognized.\n");
+    EXPECT_EQ(answer(r, 5).find("Error"), std::string::npos) << answer(r, 5);
+    EXPECT_NE(answer(r, 6).find("BLACK TO MOVE"), std::string::npos) << answer(r, 6);
 }
 
 TEST(ConsoleGame, SetboardRefusesPositionsNoGameReaches) {
