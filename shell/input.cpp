@@ -157,10 +157,9 @@ bool inputEnded() {
     if (atEnd) return true;
     struct stat st;
     if (::fstat(0, &st) != 0) return true;
-    if (S_ISREG(st.st_mode)) {
-        const off_t pos = ::lseek(0, 0, SEEK_CUR);
-        return pos < 0 || pos >= st.st_size;
-    }
+    // A file holds all it will ever hold, as a pipe whose writer is gone does;
+    // its lines still to be read are no more than that pipe's waiting lines.
+    if (S_ISREG(st.st_mode)) return true;
     return (pollStdin(POLLIN | POLLRDHUP) & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 

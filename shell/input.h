@@ -20,9 +20,9 @@ bool pending();
 // gets them; an end-of-file key at the start of a line ends the input there.
 bool keyPressed();
 
-// No more input can come: the reader met the end, a pipe's writer is gone, a file
-// is read to its end, or descriptor 0 is broken. Lines already waiting do not
-// matter. Never consumes anything.
+// No more input can come: the reader met the end, a pipe's writer is gone,
+// descriptor 0 is a regular file (whether read or not), or it is broken. Lines
+// already waiting do not matter. Never consumes anything.
 bool inputEnded();
 
 // While one is alive, a terminal on standard input delivers every key at once

@@ -300,3 +300,53 @@ TEST(SearchConsole, TheEndOfPipedInputEndsASearchThatWaitsForAKey) {
     EXPECT_TRUE(pipe.waitFor("Bye.", kPatienceMs));
     EXPECT_EQ(pipe.waitExit(kPatienceMs), 0);
 }
+
+namespace {
+
+// Runs the binary in dir with the file name there as its standard input (a
+// regular file, not a pipe); the wait status, or -1 when it did not end in time.
+int runOnFile(const std::string& dir, const std::string& name, std::string& out) {
+    dral_test::ChildProcess child;
+    if (!child.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", DRAL_BINARY, name}, dir,
+                     dral_test::ChildProcess::Streams::MergedOutput))
+        return -1;
+    const int status = child.waitExit(120000);
+    out = child.out();
+    return status;
+}
+
+}  // namespace
+
+// A script file holds all it ever will, as a closed pipe does: its end stops "a"
+// and "ponder" however much of it is still unread (past the reader's buffer
+// here), while a budgeted search run from it still reaches its result.
+TEST(SearchConsole, AScriptFileOnStandardInputIsInputThatHasEnded) {
+    const std::string padding(5000, '\n');  // more than the reader buffers at once
+    const std::string fen = "r1bqr1k1/ppp2pp1/3p4/4n1NQ/2B1PN2/8/P4PPP/b4RK1 w - -";
+    struct Case {
+        std::string script;
+        bool mate;  // the budgeted mate search must finish
+    };
+    const Case cases[] = {
+        {"a\n" + padding + "quit\n", false},
+        {"ponder\n" + padding + "quit\n", false},
+        {"a\n" + padding + "setboard " + fen + "\nst 36000\ngo\n" + padding + "quit\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 8));
+        const std::string dir = makeScratchDir("file-input");
+        dral_test::writeFile(dir + "/in.txt", c.script);
+        std::string out;
+        const int status = runOnFile(dir, "in.txt", out);
+        ASSERT_NE(status, -1) << "the search was never ended\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(out.find("Bye."), std::string::npos);
+        if (c.mate) {
+            const std::size_t setUp = out.rfind("Setting up FEN position ... OK.");
+            ASSERT_NE(setUp, std::string::npos) << out;
+            const std::string search = out.substr(setUp);
+            EXPECT_NE(search.find("\n 6.   "), std::string::npos) << "the search was cut short";
+            EXPECT_NE(search.find("SCORE               = 99995, MOVE = h5f7"), std::string::npos);
+        }
+    }
+}

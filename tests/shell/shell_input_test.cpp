@@ -142,7 +142,9 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
+// A file holds all it ever will: it has ended before and after a read, and its
+// lines are still read to the last.
+TEST(InputLayer, AFileHasEndedWhetherReadOrNot) {
     char path[] = "/tmp/dral-input-XXXXXX";
     const int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -153,7 +155,7 @@ TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
         const int in = ::open(path, O_RDONLY);
         if (in < 0 || ::dup2(in, 0) != 0) ::_exit(99);
         int f = 0;
-        if (input::inputEnded()) { std::cerr << "an unread file ended\n"; ++f; }
+        if (!input::inputEnded()) { std::cerr << "an unread file did not end\n"; ++f; }
         f += expectLine(79, "a");
         if (!input::inputEnded()) { std::cerr << "a file read to its end did not end\n"; ++f; }
         f += expectLine(79, "b") + expectEnd();
