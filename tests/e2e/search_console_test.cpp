@@ -350,3 +350,52 @@ TEST(SearchConsole, AScriptFileOnStandardInputIsInputThatHasEnded) {
         }
     }
 }
+
+// The key that stops a search at a terminal shows after the next prompt, as typed
+// text: the terminal echoes it there (not amid the thinking), it can be erased, and
+// what the engine reads is what the screen shows. A line ended during the search is
+// shown after the prompt and run.
+TEST(SearchConsole, TheKeyThatStopsASearchShowsAfterThePromptAndCanBeErased) {
+    struct Case {
+        const char* what;
+        const char* during;  // typed while the search thinks
+        bool erase;          // then the erase key
+        const char* shown;   // the prompt with what follows it
+        bool unknown;        // the line read is "xd"
+    };
+    const Case cases[] = {
+        {"erased", "x", true, "DRAL> x", false},
+        {"kept", "x", false, "DRAL> x", true},
+        {"whole line", "d\n", false, "DRAL> d\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyDral t;
+        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-key")));
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
+        const std::size_t start = t.output().size();
+        t.type("st 30\ngo\n");
+        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs)) << "no search started";
+        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
+        termios mode;
+        ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
+        EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
+        const std::size_t mark = t.output().size();
+        t.type(c.during);
+        ASSERT_TRUE(t.waitFor("SCORE               = ", kPatienceMs, mark)) << t.output().substr(mark);
+        const std::size_t score = t.output().find("SCORE               = ", mark);
+        ASSERT_TRUE(t.waitFor(c.shown, kPatienceMs, score)) << t.output().substr(score);
+        const std::size_t prompt = t.output().find(c.shown, score);
+        if (c.erase) t.type(std::string(1, static_cast<char>(mode.c_cc[VERASE])));
+        if (c.during[0] == 'x') t.type("d\n");
+        // The line's answer is done when the next prompt comes.
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs, prompt + 1)) << t.output().substr(prompt);
+        t.type("quit\n");
+        EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, prompt)) << t.output().substr(prompt);
+        const std::string rest = t.output().substr(prompt);
+        EXPECT_EQ(rest.find("Error - Unknown Command") != std::string::npos, c.unknown) << rest;
+        EXPECT_EQ(rest.find("TO MOVE  No# ") != std::string::npos, !c.unknown) << rest;
+        const int status = t.waitExit(kPatienceMs);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
