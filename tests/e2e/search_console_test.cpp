@@ -300,3 +300,102 @@ TEST(SearchConsole, TheEndOfPipedInputEndsASearchThatWaitsForAKey) {
     EXPECT_TRUE(pipe.waitFor("Bye.", kPatienceMs));
     EXPECT_EQ(pipe.waitExit(kPatienceMs), 0);
 }
+
+namespace {
+
+// Runs the binary in dir with the file name there as its standard input (a
+// regular file, not a pipe); the wait status, or -1 when it did not end in time.
+int runOnFile(const std::string& dir, const std::string& name, std::string& out) {
+    dral_test::ChildProcess child;
+    if (!child.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", DRAL_BINARY, name}, dir,
+                     dral_test::ChildProcess::Streams::MergedOutput))
+        return -1;
+    const int status = child.waitExit(120000);
+    out = child.out();
+    return status;
+}
+
+}  // namespace
+
+// A script file holds all it ever will, as a closed pipe does: its end stops "a"
+// and "ponder" however much of it is still unread (past the reader's buffer
+// here), while a budgeted search run from it still reaches its result.
+TEST(SearchConsole, AScriptFileOnStandardInputIsInputThatHasEnded) {
+    const std::string padding(5000, '\n');  // more than the reader buffers at once
+    const std::string fen = "r1bqr1k1/ppp2pp1/3p4/4n1NQ/2B1PN2/8/P4PPP/b4RK1 w - -";
+    struct Case {
+        std::string script;
+        bool mate;  // the budgeted mate search must finish
+    };
+    const Case cases[] = {
+        {"a\n" + padding + "quit\n", false},
+        {"ponder\n" + padding + "quit\n", false},
+        {"a\n" + padding + "setboard " + fen + "\nst 36000\ngo\n" + padding + "quit\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 8));
+        const std::string dir = makeScratchDir("file-input");
+        dral_test::writeFile(dir + "/in.txt", c.script);
+        std::string out;
+        const int status = runOnFile(dir, "in.txt", out);
+        ASSERT_NE(status, -1) << "the search was never ended\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(out.find("Bye."), std::string::npos);
+        if (c.mate) {
+            const std::size_t setUp = out.rfind("Setting up FEN position ... OK.");
+            ASSERT_NE(setUp, std::string::npos) << out;
+            const std::string search = out.substr(setUp);
+            EXPECT_NE(search.find("\n 6.   "), std::string::npos) << "the search was cut short";
+            EXPECT_NE(search.find("SCORE               = 99995, MOVE = h5f7"), std::string::npos);
+        }
+    }
+}
+
+// The key that stops a search at a terminal shows after the next prompt, as typed
+// text: the terminal echoes it there (not amid the thinking), it can be erased, and
+// what the engine reads is what the screen shows. A line ended during the search is
+// shown after the prompt and run.
+TEST(SearchConsole, TheKeyThatStopsASearchShowsAfterThePromptAndCanBeErased) {
+    struct Case {
+        const char* what;
+        const char* during;  // typed while the search thinks
+        bool erase;          // then the erase key
+        const char* shown;   // the prompt with what follows it
+        bool unknown;        // the line read is "xd"
+    };
+    const Case cases[] = {
+        {"erased", "x", true, "DRAL> x", false},
+        {"kept", "x", false, "DRAL> x", true},
+        {"whole line", "d\n", false, "DRAL> d\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyDral t;
+        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-key")));
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
+        const std::size_t start = t.output().size();
+        t.type("st 30\ngo\n");
+        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs)) << "no search started";
+        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
+        termios mode;
+        ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
+        EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
+        const std::size_t mark = t.output().size();
+        t.type(c.during);
+        ASSERT_TRUE(t.waitFor("SCORE               = ", kPatienceMs, mark)) << t.output().substr(mark);
+        const std::size_t score = t.output().find("SCORE               = ", mark);
+        ASSERT_TRUE(t.waitFor(c.shown, kPatienceMs, score)) << t.output().substr(score);
+        const std::size_t prompt = t.output().find(c.shown, score);
+        if (c.erase) t.type(std::string(1, static_cast<char>(mode.c_cc[VERASE])));
+        if (c.during[0] == 'x') t.type("d\n");
+        // The line's answer is done when the next prompt comes.
+        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs, prompt + 1)) << t.output().substr(prompt);
+        t.type("quit\n");
+        EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, prompt)) << t.output().substr(prompt);
+        const std::string rest = t.output().substr(prompt);
+        EXPECT_EQ(rest.find("Error - Unknown Command") != std::string::npos, c.unknown) << rest;
+        EXPECT_EQ(rest.find("TO MOVE  No# ") != std::string::npos, !c.unknown) << rest;
+        const int status = t.waitExit(kPatienceMs);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "shell/input.h"
@@ -142,7 +145,9 @@ TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
+// A file holds all it ever will: it has ended before and after a read, and its
+// lines are still read to the last.
+TEST(InputLayer, AFileHasEndedWhetherReadOrNot) {
     char path[] = "/tmp/dral-input-XXXXXX";
     const int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -153,7 +158,7 @@ TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
         const int in = ::open(path, O_RDONLY);
         if (in < 0 || ::dup2(in, 0) != 0) ::_exit(99);
         int f = 0;
-        if (input::inputEnded()) { std::cerr << "an unread file ended\n"; ++f; }
+        if (!input::inputEnded()) { std::cerr << "an unread file did not end\n"; ++f; }
         f += expectLine(79, "a");
         if (!input::inputEnded()) { std::cerr << "a file read to its end did not end\n"; ++f; }
         f += expectLine(79, "b") + expectEnd();
@@ -163,5 +168,60 @@ TEST(InputLayer, AFileEndsOnceReadToItsEndWhateverIsStillBuffered) {
     ::waitpid(pid, &status, 0);
     ::unlink(path);
     EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Where the terminal will not take the kept keys back (here: it is not the
+// process's controlling terminal, and the process may not override that), they are
+// still shown after the prompt and read from the buffer, never echoed before.
+TEST(InputLayer, KeptKeysTheTerminalRefusesAreShownAfterThePromptAndRead) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        if (::dup2(slave, 0) != 0 || ::dup2(slave, 1) != 1) ::_exit(99);
+        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(99);
+        char probe = ' ';
+        if (::ioctl(0, TIOCSTI, &probe) == 0) ::_exit(77);  // it takes them: nothing to test here
+        int f = 0;
+        {
+            input::KeyMode keys(true);
+            if (!dral_test::waitUntil([] { return input::keyPressed(); }, 60000)) {
+                std::cerr << "no key came\n";
+                ::_exit(f + 1);
+            }
+        }
+        std::cout << "P> " << std::flush;
+        f += expectLine(79, "xd");
+        ::_exit(f);
+    }
+    ::close(slave);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string out;
+    auto outputHas = [&](const std::string& text) {
+        char chunk[256];
+        ssize_t n;
+        while ((n = ::read(master, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+        return out.find(text) != std::string::npos;
+    };
+    const bool keyMode = dral_test::waitUntil(
+        [&] {
+            termios t;
+            return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
+        },
+        60000);
+    if (keyMode) {
+        put(master, "x");
+        EXPECT_TRUE(dral_test::waitUntil([&] { return outputHas("P> x"); }, 60000)) << out;
+        EXPECT_EQ(out.find('x'), out.find("P> x") + 3) << "the key was echoed before the prompt: " << out;
+        put(master, "d\n");
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this terminal takes kept keys back";
+    EXPECT_TRUE(keyMode) << "the child never switched to key mode";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

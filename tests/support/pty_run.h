@@ -35,6 +35,8 @@ public:
     int waitExit(int timeoutMs) { return child.waitExit(timeoutMs); }
 
     const std::string& output() const { return child.out(); }
+    // The terminal's descriptor, for its modes and special keys.
+    int terminal() const { return child.terminal(); }
 
 private:
     dral_test::ChildProcess child;
