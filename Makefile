@@ -1,7 +1,7 @@
 # Thin wrapper over CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test test-asan bench perft-long mates build-lto profile-build bench-all clean
+.PHONY: all configure build run need-gtest test test-asan bench perft-long mates build-lto profile-build bench-all clean
 
 # Extra CMake options for the speed builds, e.g. SPEED_OPTS=-DDRAL_POPCNT=ON
 # (or -DDRAL_NATIVE=ON for this machine only).
@@ -11,20 +11,33 @@ WERROR ?= OFF
 
 all: build
 
-build:
+# The tests need GoogleTest; where the configure step finds none it leaves them out,
+# and this stops a test target before anything is built.
+need_gtest = @grep -qx 'DRAL_TESTS:INTERNAL=ON' $(1)/CMakeCache.txt || \
+	{ echo "the tests need GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
+
+configure:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAL_WERROR=$(WERROR)
+
+build: configure
 	cmake --build build -j $(JOBS)
 
-run: build
+# Only what the engine needs: dral and the KPK table (mkkedb makes kedb.kpk).
+run: configure
+	cmake --build build -j $(JOBS) --target dral kedb
 	cd build && ./dral
 
-test: build test-asan
+need-gtest: configure
+	$(call need_gtest,build)
+
+test: need-gtest build test-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 # Sanitizer build of every test, the end-to-end ones through the sanitized binary
 # included: overruns hide in move generation and in the long paths of the shell.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON -DDRAL_WERROR=$(WERROR)
+	$(call need_gtest,build-asan)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && DRAL_PERFT_LIMIT=2000000 ctest --output-on-failure -j $(JOBS)
 
@@ -54,7 +67,7 @@ bench-all:
 		if [ -x $$d/search_bench ]; then echo "== $$d"; ./$$d/perft_bench; ./$$d/search_bench | tail -2; fi; \
 	done
 
-perft-long: build
+perft-long: need-gtest build
 	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
 
 # The mate suite through runepd, one second a position (at most about 15 minutes).
