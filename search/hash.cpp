@@ -19,37 +19,11 @@ void* allocateTableMemory(std::size_t bytes) {
     return p;
 }
 
-int Hash::entriesFor(long long sizeBytes) {
-    // 64-bit arithmetic: a size near 2 GB must not wrap.
-    long long n = 1024;
-    while (n < (1LL << 26) && 16 * (n * 2) <= sizeBytes) n *= 2;
-    return static_cast<int>(n);
-}
-
-Hash::Hash(long long sizeBytes, int rehash) {
-    entries = entriesFor(sizeBytes);
-    allocate();
+Hash::Hash(long long sizeBytes, int rehash) : HashTableMemory<TTe>(sizeBytes, "hash", nullptr) {
     maxRehash = rehash;
     for (int& f : found) f = 0;
     for (int& s : insertStats) s = 0;
     init();
-}
-
-Hash::~Hash() { std::free(table); }
-
-void Hash::allocate() {
-    table = allocateHashTable<TTe>(entries, "hash");
-    mask = entries - 1;
-    written = false;
-}
-
-bool Hash::shrink() {
-    if (entries <= 1024) return false;
-    // Freed first: the half then fits where the whole was.
-    std::free(table);
-    entries /= 2;
-    allocate();
-    return true;
 }
 
 void Hash::init() {

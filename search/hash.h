@@ -1,5 +1,7 @@
-// Transposition table and the position-key tables z1/z2.
+// Transposition table, the position-key tables z1/z2, and the table memory that
+// the pawn hash shares.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +21,9 @@ struct KeyGen {
     }
 };
 
+// The smallest table: the engine cannot play with less.
+constexpr int HASH_MIN_ENTRIES = 1024;
+
 // Zeroed memory of `bytes` bytes for a table, or nullptr (see hash.cpp). Free with
 // std::free.
 void* allocateTableMemory(std::size_t bytes);
@@ -37,13 +42,74 @@ Entry* allocateHashTable(int& entries, const char* what) {
             return static_cast<Entry*>(table);
         }
         std::cout << "FAILED: not enough memory" << std::endl;
-        if (entries <= 1024) {
+        if (entries <= HASH_MIN_ENTRIES) {
             std::cout << "ERROR: Could not allocate the " << what << " table." << std::endl;
             std::exit(1);
         }
         entries /= 2;
     }
 }
+
+// The table of Hash and PHash: a power-of-two count of entries, sized from a
+// byte count, allocated with its line on standard output, and given back by
+// halves when memory runs out.
+template <class Entry>
+class HashTableMemory {
+public:
+    Entry* table;
+    int entries;
+    // Set by every store: a table untouched since its last clear needs no clearing
+    // (set-up clears it once per game read from a PGN file).
+    bool written = false;
+    int mask;
+
+    // The entry count for a byte size: the largest power of two whose table fits
+    // in sizeBytes and whose byte count fits a 32-bit int (2^26 entries of 16 bytes,
+    // 2^27 of 12), 1024 at least. In 64 bits, so that a size near 2 GB does not wrap.
+    static int entriesFor(long long sizeBytes) {
+        const long long limit = std::min<long long>(sizeBytes, INT32_MAX);
+        long long n = HASH_MIN_ENTRIES;
+        while (static_cast<long long>(sizeof(Entry)) * (n * 2) <= limit) n *= 2;
+        return static_cast<int>(n);
+    }
+
+    // Gives back half of the table (its entries are lost); false at 1024 entries.
+    bool shrink() {
+        if (entries <= HASH_MIN_ENTRIES) return false;
+        // Freed first: the half then fits where the whole was.
+        std::free(table);
+        entries /= 2;
+        allocate();
+        return true;
+    }
+
+    int64_t getSize() const { return static_cast<int64_t>(entries) * static_cast<int64_t>(sizeof(Entry)); }
+    int getMaxEntries() const { return entries; }
+
+    HashTableMemory(const HashTableMemory&) = delete;
+    HashTableMemory& operator=(const HashTableMemory&) = delete;
+
+protected:
+    // What a new table's entries hold beyond zeroed memory, or nullptr for nothing.
+    using Fill = void (*)(Entry* table, int entries);
+
+    HashTableMemory(long long sizeBytes, const char* name, Fill fill)
+        : entries(entriesFor(sizeBytes)), tableName(name), fillNew(fill) {
+        allocate();
+    }
+    ~HashTableMemory() { std::free(table); }
+
+private:
+    const char* tableName;  // for the allocation line
+    Fill fillNew;
+
+    void allocate() {
+        table = allocateHashTable<Entry>(entries, tableName);
+        mask = entries - 1;
+        if (fillNew) fillNew(table, entries);
+        written = false;
+    }
+};
 
 // Number of draws made by Hash::init; the pawn keys follow them.
 constexpr int HASH_KEY_DRAWS = 7 * 64 * 4;
@@ -73,14 +139,8 @@ public:
     int getAge() const { return (info >> 24) & 0xFF; }
 };
 
-class Hash {
+class Hash : public HashTableMemory<TTe> {
 public:
-    TTe* table;
-    int entries;
-    // Set by every store: a table untouched since its last clear needs no clearing
-    // (set-up clears it once per game read from a PGN file).
-    bool written = false;
-    int mask;
     uint32_t keys[4][7][64];  // 0/1 z1 White/Black, 2/3 z2 White/Black; [piece][square]
     // The same keys by colour (0 White, 1 Black): z1's in the low half, z2's in the
     // high half, so that make and take back update both position keys in one step.
@@ -91,26 +151,12 @@ public:
 
     // sizeBytes is rounded down to a power-of-two entry count, 1024 .. 2^26 entries.
     Hash(long long sizeBytes, int maxRehash);
-    ~Hash();
-    Hash(const Hash&) = delete;
-    Hash& operator=(const Hash&) = delete;
 
     void init();
     void clear();
     bool lookup(TTe& probe, int z1);
     bool insert(const TTe& entry, int z1, int age);
-    // Gives back half of the table (its entries are lost); false at 1024 entries.
-    bool shrink();
-    int64_t getSize() const { return static_cast<int64_t>(entries) * 16; }
-    int getMaxEntries() const { return entries; }
     int getMaxRehash() const { return maxRehash; }
     uint32_t z1_value(const uint8_t piece[64], const uint8_t color[64]) const;
     uint32_t z2_value(const uint8_t piece[64], const uint8_t color[64]) const;
-
-    // Entry count for a byte size (exposed for the size rules).
-    static int entriesFor(long long sizeBytes);
-
-private:
-    // A zeroed table of `entries` entries.
-    void allocate();
 };

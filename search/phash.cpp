@@ -2,37 +2,18 @@
 
 #include <iostream>
 
-#include "search/hash.h"
+namespace {
 
-int PHash::entriesFor(long long sizeBytes) {
-    long long n = 1024;
-    while (n < (1LL << 27) && 12 * (n * 2) <= sizeBytes) n *= 2;
-    return static_cast<int>(n);
+// A new table's slots are empty, as clear leaves them.
+void markEmpty(PTTe* table, int entries) {
+    for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
 }
 
-PHash::PHash(long long sizeBytes) {
-    entries = entriesFor(sizeBytes);
-    allocate();
+}  // namespace
+
+PHash::PHash(long long sizeBytes) : HashTableMemory<PTTe>(sizeBytes, "pawn hash", markEmpty) {
     found = notFound = inserts = 0;
     init();
-}
-
-PHash::~PHash() { std::free(table); }
-
-void PHash::allocate() {
-    table = allocateHashTable<PTTe>(entries, "pawn hash");
-    mask = entries - 1;
-    for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
-    written = false;
-}
-
-bool PHash::shrink() {
-    if (entries <= 1024) return false;
-    // Freed first: the half then fits where the whole was.
-    std::free(table);
-    entries /= 2;
-    allocate();
-    return true;
 }
 
 void PHash::init() {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "search/hash.h"
+
 // info of a cleared slot: a bit that no stored entry has, so nothing hits it.
 constexpr uint32_t PHASH_EMPTY_INFO = 0x4;
 
@@ -14,13 +16,8 @@ struct PTTe {
     int getStage() const { return info & 3; }
 };
 
-class PHash {
+class PHash : public HashTableMemory<PTTe> {
 public:
-    PTTe* table;
-    int entries;
-    // Set when a slot is handed out for writing; clear() skips a table still clean.
-    bool written = false;
-    int mask;
     uint32_t keys[4][64];  // 0/1 zp1 White/Black pawns, 2/3 zp2; [square]
     uint64_t keyPairs[2][64];  // by colour: zp1's key low, zp2's high (see Hash::keyPairs)
     int found;
@@ -29,14 +26,9 @@ public:
 
     // sizeBytes is rounded down to a power-of-two entry count, 1024 .. 2^27 entries.
     explicit PHash(long long sizeBytes);
-    ~PHash();
-    PHash(const PHash&) = delete;
-    PHash& operator=(const PHash&) = delete;
 
     void init();
     void clear();
-    // Gives back half of the table (its entries are lost); false at 1024 entries.
-    bool shrink();
     PTTe* lookup(int zp2, int stage, uint32_t zp1) {
         PTTe* e = &table[zp1 & static_cast<uint32_t>(mask)];
         return (e->key == zp2 && (e->info & 0xFF) == static_cast<uint32_t>(stage)) ? e : nullptr;
@@ -46,14 +38,6 @@ public:
         written = true;
         return &table[zp1 & static_cast<uint32_t>(mask)];
     }
-    int64_t getSize() const { return static_cast<int64_t>(entries) * 12; }
-    int getMaxEntries() const { return entries; }
     uint32_t zp1_value(const uint8_t piece[64], const uint8_t color[64]) const;
     uint32_t zp2_value(const uint8_t piece[64], const uint8_t color[64]) const;
-
-    static int entriesFor(long long sizeBytes);
-
-private:
-    // A table of `entries` entries, every slot empty.
-    void allocate();
 };

@@ -100,6 +100,34 @@ inline void prefetchTT(const Board* b) {
     __builtin_prefetch(&h->table[(i + 3) & static_cast<uint32_t>(h->mask)]);
 }
 
+// Quiescence's ordering key: queen promotions first, then the captures by victim,
+// the cheaper capturer first; the other promotions last.
+inline int captureOrderKey(const Move& m) {
+    if (m.isPromotion()) return m.getPromPiece() == QUEEN ? QUEEN_PROMOTION_KEY : 0;
+    return (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
+}
+
+inline void scoreCaptures(MoveStack& list, int n) {
+    for (int i = 0; i < n; ++i) list.score[i] = captureOrderKey(list.moves[i]);
+}
+
+// Brings the move of the greatest key among i .. n-1 (the first of equal keys)
+// to i, with its key.
+inline void selectCapture(MoveStack& list, int i, int n) {
+    int sel = i;
+    int key = list.score[i];
+    for (int k = i + 1; k < n; ++k)
+        if (list.score[k] > key) {
+            key = list.score[k];
+            sel = k;
+        }
+    if (sel != i) {
+        std::swap(list.moves[i], list.moves[sel]);
+        list.score[sel] = list.score[i];
+        list.score[i] = key;
+    }
+}
+
 inline void endRow(Search* s, int ply) {
     s->pv[ply][ply].move = 0;
     s->pv[ply][ply].flag = Search::PV_END;
@@ -187,8 +215,10 @@ uint32_t Search::elapsedMs() const {
     return msSince(startTime);
 }
 
-int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const std::vector<Move>* epdMoves,
-                  int* solveTime, bool bestMoveTest) {
+// Before the ponder move: nothing of the last search's statistics and move ordering
+// is kept but the table, the PV's moves and, for a long budget, the poll interval;
+// the age is the root position's.
+inline void Search::resetSearchState(int timeMs) {
     nodes = qnodes = failHighs = failHighsFirst = hashHits = 0;
     Eval::getHandle()->lazyExits = 0;
     mateThreatExt = checkExt = exchangeExt = singleMoveExt = futilityPrunes = 0;
@@ -200,30 +230,23 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         board->moveStacks[i].killer1 = Move(0);
         board->moveStacks[i].killer2 = Move(0);
     }
-    if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
+}
 
-    const bool xboard = protocolMode();
-    const bool toLog = !xboard || tout.getLogging();
-    // Memory can run out while a thinking line is printed, with moves of the line
-    // made: leaving by the exception takes them back, so the caller keeps its
-    // position, and puts the mode back as a return does.
-    struct RootPosition {
-        Search* s;
-        int ply;
-        ~RootPosition() {
-            while (s->board->plyCount > ply) s->board->takebackmove();
-            s->mode = BUDGETED;
-        }
-    } root{this, board->plyCount};
-    bool ponderMade = false;
-    if (ponder) {
-        if (hasPonderMove) {
-            if (toLog) tout.logfile() << "Pondering on " << ponderMove << std::endl;
-            ponderMade = board->makeSaveMove(ponderMove);
-        } else if (toLog) {
-            tout.logfile() << "Pondering (no move!)" << std::endl;
-        }
+// Plays the move expected from the opponent, when there is one and it is legal;
+// returns whether it was made.
+inline bool Search::makePonderMove() {
+    const bool toLog = !protocolMode() || tout.getLogging();
+    if (!hasPonderMove) {
+        if (toLog) tout.logfile() << "Pondering (no move!)" << std::endl;
+        return false;
     }
+    if (toLog) tout.logfile() << "Pondering on " << ponderMove << std::endl;
+    return board->makeSaveMove(ponderMove);
+}
+
+// After the ponder move: the switches, the clock and the PV rows for the position
+// the search runs on.
+inline void Search::startSearch(bool ponder, int timeMs) {
     pondering = ponder;
     silent = !GlobalGameOptions::getHandle()->post;
     stopped = false;
@@ -239,30 +262,52 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     // A node must find a free move list and room in the history for its moves.
     plyLimit = std::min(MAX_PLY - 2, HISTORY_SIZE - HISTORY_MARGIN - board->plyCount);
     plyLimitHit = false;
+}
+
+// The statistics block and the score line after a search that did not ponder.
+inline void Search::reportResult(int score) {
+    dumpSearchStats();
+    if (std::ostream* os = humanStream()) {
+        *os << "SCORE               = " << score << ", MOVE = " << Move(pv[0][0].move) << " (PONDER-MOVE = ";
+        if (hasPonderMove)
+            *os << ponderMove;
+        else
+            *os << "---";
+        *os << ")" << std::endl;
+    }
+}
+
+int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const std::vector<Move>* epdMoves,
+                  int* solveTime, bool bestMoveTest) {
+    resetSearchState(timeMs);
+    if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
+
+    // Memory can run out while a thinking line is printed, with moves of the line
+    // made: leaving by the exception takes them back, so the caller keeps its
+    // position, and puts the mode back as a return does.
+    struct RootPosition {
+        Search* s;
+        int ply;
+        ~RootPosition() {
+            while (s->board->plyCount > ply) s->board->takebackmove();
+            s->mode = BUDGETED;
+        }
+    } root{this, board->plyCount};
+    const bool ponderMade = ponder && makePonderMove();
+    startSearch(ponder, timeMs);
 
     int dummySolve = -1;
     int score;
     {
         // At the console a single key must reach the poll, not only a whole line.
-        input::KeyMode keys(!xboard);
+        input::KeyMode keys(!protocolMode());
         score = iter_deep(maxDepth, epdMoves, solveTime ? solveTime : &dummySolve, bestMoveTest);
     }
 
     if (pondering && ponderMade) board->takebackmove();
     if (depthOut) *depthOut = iterDepth;
 
-    if (!pondering) {
-        dumpSearchStats();
-        if (std::ostream* os = humanStream()) {
-            *os << "SCORE               = " << score << ", MOVE = " << Move(pv[0][0].move)
-                << " (PONDER-MOVE = ";
-            if (hasPonderMove)
-                *os << ponderMove;
-            else
-                *os << "---";
-            *os << ")" << std::endl;
-        }
-    }
+    if (!pondering) reportResult(score);
     return score;
 }
 
@@ -365,6 +410,24 @@ void Search::saveBestLine(int ply, const Move& move, int flag) {
     pvLength[ply] = len + 1;
 }
 
+// Brings the root move that took the most nodes in the last iteration (the best
+// move so far above all) among positions j .. n-1 to j, the earliest of equal
+// counts; map follows the moves.
+inline void Search::selectRootMove(MoveStack& list, int map[], int j, int n) const {
+    int sel = j;
+    int64_t most = rootNodes[map[j]];
+    for (int k = j + 1; k < n; ++k)
+        if (rootNodes[map[k]] > most) {
+            most = rootNodes[map[k]];
+            sel = k;
+        }
+    if (sel != j) {
+        std::swap(list.moves[j], list.moves[sel]);
+        std::swap(list.score[j], list.score[sel]);
+        std::swap(map[j], map[sel]);
+    }
+}
+
 int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* epdMoves, int* solveTime,
                        bool bestMoveTest, int start) {
     Board* const b = board;
@@ -392,14 +455,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
     int legal = 0;
 
     for (int j = 0; j < n; ++j) {
-        int sel = j;
-        for (int k = j + 1; k < n; ++k)
-            if (rootNodes[map[k]] > rootNodes[map[sel]]) sel = k;
-        if (sel != j) {
-            std::swap(list.moves[j], list.moves[sel]);
-            std::swap(list.score[j], list.score[sel]);
-            std::swap(map[j], map[sel]);
-        }
+        selectRootMove(list, map, j, n);
         const Move m = list.moves[j];
         const uint64_t before = nodes;
         b->makemove(m);
@@ -757,30 +813,12 @@ int Search::quiescence(int ply, int alpha, int beta) {
     genCaptureList(b, ply, false);
     MoveStack& list = b->moveStacks[ply];
     const int n = list.count;
-    // Queen promotions first, then the captures by victim, the cheaper capturer first.
-    for (int i = 0; i < n; ++i) {
-        const Move m = list.moves[i];
-        if (m.isPromotion())
-            list.score[i] = m.getPromPiece() == QUEEN ? QUEEN_PROMOTION_KEY : 0;
-        else
-            list.score[i] = (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
-    }
+    scoreCaptures(list, n);
 
     Move best(0);
     bool haveBest = false;
     for (int i = 0; i < n; ++i) {
-        int sel = i;
-        int key = list.score[i];
-        for (int k = i + 1; k < n; ++k)
-            if (list.score[k] > key) {
-                key = list.score[k];
-                sel = k;
-            }
-        if (sel != i) {
-            std::swap(list.moves[i], list.moves[sel]);
-            list.score[sel] = list.score[i];
-            list.score[i] = key;
-        }
+        selectCapture(list, i, n);
         const Move m = list.moves[i];
         if (!m.isPromotion() && pieceVal[m.getCapturedPiece()] < delta) continue;
         // A capture of a man worth at least the capturer's value wins at least the

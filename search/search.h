@@ -137,6 +137,13 @@ private:
     bool extendLineFromTable(int i);
     bool lineMovePlayable(const Move& pm);
 
+    // The steps of think and the root search's move choice, inline in search.cpp.
+    inline void resetSearchState(int timeMs);
+    inline bool makePonderMove();
+    inline void startSearch(bool ponder, int timeMs);
+    inline void reportResult(int score);
+    inline void selectRootMove(MoveStack& list, int map[], int j, int n) const;
+
     void applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start);
     void findPonderMove();
 };

@@ -5,11 +5,9 @@
 #include "search/eval.h"
 #include "shell/controller.h"
 
-// Every score lies inside this window, mates too: the evaluation never cuts short.
-constexpr int FULL_WINDOW = 100000;
-
 void ddEvalCommand(Controller* controller) {
     Board* b = controller->board;
-    std::cout << "SCORE = " << Eval::getHandle()->eval(b, -FULL_WINDOW, FULL_WINDOW) << std::endl;
+    // The whole window, which holds every score: the evaluation never cuts short.
+    std::cout << "SCORE = " << Eval::getHandle()->eval(b, -INF, INF) << std::endl;
     b->dumpStats();
 }
