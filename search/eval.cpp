@@ -266,11 +266,14 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
     int rs = 0;
     const RecogTable::RecogResult res = RecogTable::probe(b, rs);
-    if (RecogTable::settles(res, rs, alpha, beta)) return rs;
-    if (res == RecogTable::LOWER_BOUND)
+    if (res == RecogTable::EXACT) return rs;
+    if (res == RecogTable::LOWER_BOUND) {
         lower = rs;
-    else if (res == RecogTable::UPPER_BOUND)
+        if (rs >= beta) return rs;
+    } else if (res == RecogTable::UPPER_BOUND) {
         upper = rs;
+        if (rs <= alpha) return rs;
+    }
 
     const int both = st.wSignature | st.bSignature;
     int s = st.materialBalance;
@@ -312,98 +315,8 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
 namespace {
 
-// Step 1, the file census: per file each colour's pawns and the row of its
-// rearmost pawn; with it the table sum and the doubled pawns.
-struct PawnCensus {
-    int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int bCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int wRear[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // greatest row, 0 when none
-    int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};  // smallest row, 7 when none
-    unsigned wFiles = 0, bFiles = 0;          // files holding pawns of the colour
-};
-
-inline void takeCensus(uint64_t wp, uint64_t bp, const int* table, PawnCensus& c, int& t, int& d) {
-    for (uint64_t x = wp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        t += table[s];
-        if (c.wCount[f]++) d -= DOUBLED_PAWN;
-        if (r > c.wRear[f]) c.wRear[f] = r;
-    }
-    for (uint64_t x = bp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        t -= table[Eval::mirror(s)];
-        if (c.bCount[f]++) d += DOUBLED_PAWN;
-        if (r < c.bRear[f]) c.bRear[f] = r;
-    }
-    unsigned wFiles = 0, bFiles = 0;
-    for (int f = 0; f < 8; ++f) {
-        if (c.wCount[f]) wFiles |= 1u << f;
-        if (c.bCount[f]) bFiles |= 1u << f;
-    }
-    c.wFiles = wFiles;
-    c.bFiles = bFiles;
-}
-
-// Step 2, each side's pawns: duo, passed, isolated, backward. Gives the side's
-// passed files.
-inline unsigned whitePawnTerms(uint64_t wp, uint64_t bp, const PawnCensus& c, int stage, int& d) {
-    unsigned passedFiles = 0;
-    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
-    for (uint64_t x = wp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (wp & squareMask[s + 1])) d += PAWN_DUO;
-        const bool passed = !(bp & whitePassedMask[s]);
-        if (passed) {
-            d += (Eval::passedBonus[7 - r] * stage) / STAGE_DIVISOR;
-            passedFiles |= 1u << f;
-        }
-        const bool left = f > 0 && c.wCount[f - 1];
-        const bool right = f < 7 && c.wCount[f + 1];
-        const bool isolated = !left && !right;
-        if (isolated) {
-            if (c.wCount[f] == 1) {
-                d -= ISOLATED_PAWN;
-            } else if (!isoCounted[f]) {
-                d -= DOUBLED_ISOLATED;
-                isoCounted[f] = true;
-            }
-        }
-        if (!passed && !isolated && (!left || r > c.wRear[f - 1]) && (!right || r > c.wRear[f + 1]))
-            d -= BACKWARD_PAWN;
-    }
-    return passedFiles;
-}
-
-inline unsigned blackPawnTerms(uint64_t wp, uint64_t bp, const PawnCensus& c, int stage, int& d) {
-    unsigned passedFiles = 0;
-    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
-    for (uint64_t x = bp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (bp & squareMask[s + 1])) d -= PAWN_DUO;
-        const bool passed = !(wp & blackPassedMask[s]);
-        if (passed) {
-            d -= (Eval::passedBonus[r] * stage) / STAGE_DIVISOR;
-            passedFiles |= 1u << f;
-        }
-        const bool left = f > 0 && c.bCount[f - 1];
-        const bool right = f < 7 && c.bCount[f + 1];
-        const bool isolated = !left && !right;
-        if (isolated) {
-            if (c.bCount[f] == 1) {
-                d += ISOLATED_PAWN;
-            } else if (!isoCounted[f]) {
-                d += DOUBLED_ISOLATED;
-                isoCounted[f] = true;
-            }
-        }
-        if (!passed && !isolated && (!left || r < c.bRear[f - 1]) && (!right || r < c.bRear[f + 1]))
-            d += BACKWARD_PAWN;
-    }
-    return passedFiles;
-}
-
-// Step 3, connected passers far enough up the board; the pair (f, f+1) counts once.
-inline void connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage, int& d) {
+// Connected passers far enough up the board; the pair (f, f+1) counts once.
+inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage, int d) {
     for (int f = 0; f < 7; ++f) {
         if ((wPassed >> f & 3u) == 3u) {
             const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
@@ -416,6 +329,7 @@ inline void connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigne
             if (ra >= RANK_4 && rb >= RANK_4 && ra - rb <= 1 && rb - ra <= 1) d -= CONNECTED_PASSERS * stage;
         }
     }
+    return d;
 }
 
 // How many files a passer stands outside the opponent's other pawns (others:
@@ -434,37 +348,106 @@ inline int outsideDistance(unsigned others, unsigned passers) {
     return o;
 }
 
-// Step 4, the outside passer: the side whose passer stands further outside.
-inline void outsidePasser(const PawnCensus& c, unsigned wPassed, unsigned bPassed, int stage, int& d) {
-    const int oW = outsideDistance(c.bFiles & ~bPassed & 0xFFu, wPassed);
-    const int oB = outsideDistance(c.wFiles & ~wPassed & 0xFFu, bPassed);
+// The outside passer: the side whose passer stands further outside.
+inline int outsidePasser(unsigned wFiles, unsigned bFiles, unsigned wPassed, unsigned bPassed, int stage, int d) {
+    const int oW = outsideDistance(bFiles & ~bPassed & 0xFFu, wPassed);
+    const int oB = outsideDistance(wFiles & ~wPassed & 0xFFu, bPassed);
     if (oW != oB) {
         const int amount = (stage - 1) * Eval::outsideBonus[oW > oB ? oW - oB : oB - oW];
         d += oW > oB ? amount : -amount;
     }
+    return d;
 }
 
-// Step 5: the structure counts less while the pieces are still on.
-inline void scaleByStage(int stage, int& d) {
+// The structure counts less while the pieces are still on.
+inline int scaleByStage(int stage, int d) {
     if (stage == STAGE_OPENING) d = d * STRUCTURE_OPENING / STRUCTURE_DIVISOR;
     else if (stage == STAGE_EARLY_MIDDLE) d = d * STRUCTURE_EARLY_MIDDLE / STRUCTURE_DIVISOR;
+    return d;
 }
 
 }  // namespace
 
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
-    PawnCensus c;
+    int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int bCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int wRear[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // greatest row, 0 when none
+    int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};  // smallest row, 7 when none
     int t = 0, d = 0;
-    takeCensus(wp, bp, table, c, t, d);
-    const uint32_t info =
-        static_cast<uint32_t>(stage & 3) | ((~c.wFiles & 0xFFu) << 16) | ((~c.bFiles & 0xFFu) << 24);
 
-    const unsigned wPassed = whitePawnTerms(wp, bp, c, stage, d);
-    const unsigned bPassed = blackPawnTerms(wp, bp, c, stage, d);
-    connectedPassers(wp, bp, wPassed, bPassed, stage, d);
-    if (stage >= STAGE_LATE_MIDDLE && wp && bp) outsidePasser(c, wPassed, bPassed, stage, d);
-    scaleByStage(stage, d);
+    // The file census, with the table sum and the doubled pawns.
+    for (uint64_t x = wp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        t += table[s];
+        if (wCount[f]++) d -= DOUBLED_PAWN;
+        if (r > wRear[f]) wRear[f] = r;
+    }
+    for (uint64_t x = bp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        t -= table[mirror(s)];
+        if (bCount[f]++) d += DOUBLED_PAWN;
+        if (r < bRear[f]) bRear[f] = r;
+    }
+    unsigned wFiles = 0, bFiles = 0;
+    for (int f = 0; f < 8; ++f) {
+        if (wCount[f]) wFiles |= 1u << f;
+        if (bCount[f]) bFiles |= 1u << f;
+    }
+    const uint32_t info = static_cast<uint32_t>(stage & 3) | ((~wFiles & 0xFFu) << 16) | ((~bFiles & 0xFFu) << 24);
+
+    // Each side's pawns: duo, passed, isolated, backward.
+    unsigned wPassed = 0, bPassed = 0;
+    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
+    for (uint64_t x = wp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        if (f < 7 && (wp & squareMask[s + 1])) d += PAWN_DUO;
+        const bool passed = !(bp & whitePassedMask[s]);
+        if (passed) {
+            d += (passedBonus[7 - r] * stage) / STAGE_DIVISOR;
+            wPassed |= 1u << f;
+        }
+        const bool left = f > 0 && wCount[f - 1];
+        const bool right = f < 7 && wCount[f + 1];
+        const bool isolated = !left && !right;
+        if (isolated) {
+            if (wCount[f] == 1) {
+                d -= ISOLATED_PAWN;
+            } else if (!isoCounted[f]) {
+                d -= DOUBLED_ISOLATED;
+                isoCounted[f] = true;
+            }
+        }
+        if (!passed && !isolated && (!left || r > wRear[f - 1]) && (!right || r > wRear[f + 1]))
+            d -= BACKWARD_PAWN;
+    }
+    for (int f = 0; f < 8; ++f) isoCounted[f] = false;
+    for (uint64_t x = bp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        if (f < 7 && (bp & squareMask[s + 1])) d -= PAWN_DUO;
+        const bool passed = !(wp & blackPassedMask[s]);
+        if (passed) {
+            d -= (passedBonus[r] * stage) / STAGE_DIVISOR;
+            bPassed |= 1u << f;
+        }
+        const bool left = f > 0 && bCount[f - 1];
+        const bool right = f < 7 && bCount[f + 1];
+        const bool isolated = !left && !right;
+        if (isolated) {
+            if (bCount[f] == 1) {
+                d += ISOLATED_PAWN;
+            } else if (!isoCounted[f]) {
+                d += DOUBLED_ISOLATED;
+                isoCounted[f] = true;
+            }
+        }
+        if (!passed && !isolated && (!left || r < bRear[f - 1]) && (!right || r < bRear[f + 1]))
+            d += BACKWARD_PAWN;
+    }
+
+    d = connectedPassers(wp, bp, wPassed, bPassed, stage, d);
+    if (stage >= STAGE_LATE_MIDDLE && wp && bp) d = outsidePasser(wFiles, bFiles, wPassed, bPassed, stage, d);
+    d = scaleByStage(stage, d);
 
     PTTe* slot = b->ptt->slot(b->zp1);
     slot->key = static_cast<int>(b->zp2);

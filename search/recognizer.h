@@ -47,26 +47,19 @@ public:
         return table[((wSignature << SIGNATURE_BITS) | bSignature) & (TABLE_SIZE - 1)];
     }
 
-    // The verdict on the position of the recognizer for its material, its score
-    // (side to move's view) left in score. NO_VERDICT when a side has more than
-    // MAX_MEN men or no recognizer knows the material. The search's interior
-    // nodes and the endgame evaluation both ask here; inline, as quiescence's
-    // evaluation asks at every endgame node.
+    // The verdict on the position of the recognizer for its material, with its
+    // score (side to move's view) in score; NO_VERDICT, score untouched, when a
+    // side has more than MAX_MEN men or no recognizer knows the material. The
+    // search's interior nodes and the endgame evaluation both ask here; inline,
+    // as quiescence's evaluation asks at every endgame node.
     static RecogResult probe(const Board* b, int& score) {
         const PositionStats& st = b->stats;
         if (st.nWhitePieces > MAX_MEN || st.bBlackPieces > MAX_MEN) return NO_VERDICT;
         Recognizer* r = getHandle()->lookup(st.wSignature, st.bSignature);
         if (!r) return NO_VERDICT;
         const RecogResult res = r->execute(b);
-        score = r->getScore();
+        if (res != NO_VERDICT) score = r->getScore();
         return res;
-    }
-
-    // A verdict that decides a value searched with window (alpha, beta) by
-    // itself: exact, or a bound that lies outside the window. Any other bound
-    // only narrows the value.
-    static bool settles(RecogResult res, int score, int alpha, int beta) {
-        return res == EXACT || (res == LOWER_BOUND && score >= beta) || (res == UPPER_BOUND && score <= alpha);
     }
 
     RecogTable(const RecogTable&) = delete;

@@ -503,11 +503,14 @@ inline Search::Probe Search::probeTable(Board* b, int& alpha, int& beta, int dep
 inline Search::Probe Search::probeRecognizers(const Board* b, int& alpha, int& beta, int& score) {
     const RecogTable::RecogResult r = RecogTable::probe(b, score);
     if (r == RecogTable::NO_VERDICT) return Probe::MISS;
-    if (RecogTable::settles(r, score, alpha, beta)) return Probe::CUT;
-    if (r == RecogTable::LOWER_BOUND)
+    if (r == RecogTable::EXACT) return Probe::CUT;
+    if (r == RecogTable::LOWER_BOUND) {
+        if (score >= beta) return Probe::CUT;
         alpha = std::max(alpha, score);
-    else
+    } else {
+        if (score <= alpha) return Probe::CUT;
         beta = std::min(beta, score);
+    }
     return Probe::HIT;
 }
 
