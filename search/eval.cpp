@@ -368,6 +368,8 @@ inline int scaleByStage(int stage, int d) {
 
 }  // namespace
 
+// The census and each side's terms stay in this body: split into functions
+// they compile to a slower layout of the per-pawn branches.
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
