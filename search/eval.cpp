@@ -13,39 +13,106 @@
 #include "search/phash.h"
 #include "search/recognizer.h"
 
-Eval* Eval::instance = nullptr;
-
-Eval* Eval::create() {
-    if (!instance) instance = new Eval();
-    return instance;
-}
-
-Eval::Eval() : lazyExits(0) {
-    std::cout << "#Initializing Eval" << std::endl;
-    initPieceVal();
-    std::cout << "#Eval ready" << std::endl;
-}
-
-// The board's piece values are constant data that already hold the values
-// the evaluation is tuned for, so there is nothing left to write here.
-void Eval::initPieceVal() {}
-
 namespace {
 
-const int LAZY_MARGIN = 88;
+// The weights, in centipawns.
+
+// The lazy exit: the terms after it rarely move the score by more than this.
+constexpr int LAZY_MARGIN = 88;
+
+// Trade term: a minor piece given for pawns, or a rook for one minor, or two
+// minors for a rook.
+constexpr int BAD_TRADE = 65;
+
+// Endgame stage.
+// A lone rook against a lone minor piece, pawns on the board.
+constexpr int ROOK_VS_MINOR = 80;
+// The side that is QUEEN_LEAD or more behind and keeps its queen has play left.
+constexpr int QUEEN_LEAD = 400;
+constexpr int QUEEN_COUNTERPLAY = 75;
+// A drawish ending's score is divided by this.
+constexpr int DRAWISH_DIVISOR = 16;
+// Without pawns, a material difference beyond this is not drawish.
+constexpr int DRAWISH_MATERIAL = 325;
+
+// Pawn structure.
+constexpr int DOUBLED_PAWN = 6;
+// A pawn with one of its own beside it, on the file to its right.
+constexpr int PAWN_DUO = 1;
+constexpr int ISOLATED_PAWN = 9;
+// Several pawns isolated on one file: once for the file.
+constexpr int DOUBLED_ISOLATED = 25;
+constexpr int BACKWARD_PAWN = 3;
+// The passed-pawn and blockade bonuses count bonus * stage / STAGE_DIVISOR.
+constexpr int STAGE_DIVISOR = 4;
+// Two passers on neighbouring files, level or one row apart, far up: times the stage.
+constexpr int CONNECTED_PASSERS = 20;
+// An outside passer stands at least this many files outside the other pawns,
+// which may reach no further than the c- or the f-file on the other wing.
+constexpr int OUTSIDE_DISTANCE = 2;
+// The structure sum counts STRUCTURE_*/64 in the opening stages.
+constexpr int STRUCTURE_OPENING = 56;
+constexpr int STRUCTURE_EARLY_MIDDLE = 60;
+constexpr int STRUCTURE_DIVISOR = 64;
+
+// Pawn race in the endgame: half-moves to promote, NO_RACE when no pawn runs;
+// a runner wins when it is more than RACE_LEAD half-moves ahead, worth a queen
+// less two pawns and RACE_STEP for each of its half-moves.
+constexpr int NO_RACE = 100;
+constexpr int RACE_LEAD = 2;
+constexpr int RACE_STEP = 5;
+
+// Pieces near the enemy king: within TROPISM_RANGE, a minor piece gets
+// MINOR_TROPISM - MINOR_TROPISM_STEP * d, a rook ROOK_TROPISM - ROOK_TROPISM_STEP * d,
+// a queen QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d
+// (54, 24, 6) at distance d.
+constexpr int TROPISM_RANGE = 3;
+constexpr int MINOR_TROPISM = 24, MINOR_TROPISM_STEP = 6;
+constexpr int ROOK_TROPISM = 20, ROOK_TROPISM_STEP = 5;
+constexpr int QUEEN_TROPISM = 96, QUEEN_TROPISM_LINEAR = 48, QUEEN_TROPISM_SQUARE = 6;
+
+// Bishops.
+// A bishop on a7 or h7 shut in by an enemy pawn on b6 or g6 (for Black on a2 or
+// h2 by a pawn on b3 or g3).
+constexpr int TRAPPED_BISHOP = 103;
+constexpr int BISHOP_PAIR = 6;
+
+// Rooks.
+constexpr int ROOK_OPEN_FILE = 11;
+constexpr int ROOK_HALF_OPEN_FILE = 7;
+constexpr int ROOKS_ON_SEVENTH = 15;
+// A rook with no move along its rank and file, and one with a single move.
+constexpr int ROOK_SHUT_IN = 15;
+constexpr int ROOK_ONE_MOVE = 7;
+
+// A queen and a rook on the seventh rank.
+constexpr int QUEEN_ROOK_SEVENTH = 15;
+
+// King safety: the king's file open or half open while the enemy has a rook or
+// a queen; no castling done and none left; the pawn shield, counted as
+// SHIELD_FRONT for a pawn right in front of the king else SHIELD_FRONT_FAR for
+// one a step further, and SHIELD_SIDE or SHIELD_SIDE_FAR on each neighbouring file.
+constexpr int KING_OPEN_FILE = 38;
+constexpr int KING_HALF_OPEN_FILE = 27;
+constexpr int KING_UNCASTLED = 26;
+constexpr int SHIELD_FRONT = 4, SHIELD_FRONT_FAR = 2;
+constexpr int SHIELD_SIDE = 2, SHIELD_SIDE_FAR = 1;
+
+// Stages; the knight and bishop tables have one entry for stages 0-1 and one for 2-3.
+constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, STAGE_ENDGAME = 3;
+constexpr int pairTable(int stage) { return stage >= STAGE_LATE_MIDDLE; }
+
+// Rows and files the terms test (row 0 is rank 8, file 0 the a-file).
+constexpr int RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6;
+constexpr int FILE_A = 0, FILE_C = 2, FILE_F = 5, FILE_H = 7;
+
+constexpr int WHITE_CASTLING = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;
+constexpr int BLACK_CASTLING = CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
 
 // Material signatures the endgame terms test.
 constexpr int SIG_BISHOP_PAWNS = SIG_BISHOP | SIG_PAWN;
 constexpr int SIG_ROOK_KNIGHT_PAWNS = SIG_ROOK | SIG_KNIGHT | SIG_PAWN;
 constexpr int SIG_ROOK_BISHOP_PAWNS = SIG_ROOK | SIG_BISHOP | SIG_PAWN;
-
-// A bishop on a7 or h7 shut in by an enemy pawn on b6 or g6; for Black on a2
-// or h2 by a pawn on b3 or g3 (square 0 is a8).
-namespace sq {
-constexpr int a7 = 8, h7 = 15, b6 = 17, g6 = 22;
-constexpr int a2 = 48, h2 = 55, b3 = 41, g3 = 46;
-}  // namespace sq
-constexpr int TRAPPED_BISHOP = 103;
 
 inline int lowBit8(unsigned x) { return __builtin_ctz(x); }
 inline int highBit8(unsigned x) { return 31 - __builtin_clz(x); }
@@ -72,24 +139,41 @@ inline int lineMobility(const Board* b, int s) {
 
 }  // namespace
 
+Eval* Eval::instance = nullptr;
+
+Eval* Eval::create() {
+    if (!instance) instance = new Eval();
+    return instance;
+}
+
+Eval::Eval() : lazyExits(0) {
+    std::cout << "#Initializing Eval" << std::endl;
+    initPieceVal();
+    std::cout << "#Eval ready" << std::endl;
+}
+
+// The board's piece values are constant data that already hold the values
+// the evaluation is tuned for, so there is nothing left to write here.
+void Eval::initPieceVal() {}
+
 int Eval::getStage(const Board* b) const {
     const PositionStats& st = b->stats;
     const int p = st.nWhitePawns + st.bBlackPawns;
     const int n = st.nWhitePieces + st.bBlackPieces - p;
-    if (p > 12 && n > 12) return 0;
-    if (n >= 12) return 1;
+    if (p > 12 && n > 12) return STAGE_OPENING;
+    if (n >= 12) return STAGE_EARLY_MIDDLE;
     if (p > 10) {
-        if (n > 10) return 1;
-        return n <= 6 ? 3 : 2;
+        if (n > 10) return STAGE_EARLY_MIDDLE;
+        return n <= 6 ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
     }
-    return (p <= 6 || n <= 6) ? 3 : 2;
+    return (p <= 6 || n <= 6) ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
 }
 
 int Eval::eval(const Board* b, int alpha, int beta) {
     switch (getStage(b)) {
-    case 0: return eval_op(b, alpha, beta);
-    case 1: return eval_emid(b, alpha, beta);
-    case 2: return eval_lmid(b, alpha, beta);
+    case STAGE_OPENING: return eval_op(b, alpha, beta);
+    case STAGE_EARLY_MIDDLE: return eval_emid(b, alpha, beta);
+    case STAGE_LATE_MIDDLE: return eval_lmid(b, alpha, beta);
     default: return eval_end(b, alpha, beta);
     }
 }
@@ -103,14 +187,14 @@ int Eval::bad_trades(const Board* b) const {
     const int rookDiff = st.nWhiteRooks - st.bBlackRooks;
     const int minorDiff = (st.nWhiteKnights + st.nWhiteBishops) - (st.bBlackKnights + st.bBlackBishops);
     if (rookDiff == 0) {
-        if (minorDiff == 1) return 65;
-        if (minorDiff == -1) return -65;
+        if (minorDiff == 1) return BAD_TRADE;
+        if (minorDiff == -1) return -BAD_TRADE;
     } else if (rookDiff == 1) {
-        if (minorDiff == -1) return 65;
-        if (minorDiff == -2) return -65;
+        if (minorDiff == -1) return BAD_TRADE;
+        if (minorDiff == -2) return -BAD_TRADE;
     } else if (rookDiff == -1) {
-        if (minorDiff == 1) return -65;
-        if (minorDiff == 2) return 65;
+        if (minorDiff == 1) return -BAD_TRADE;
+        if (minorDiff == 2) return BAD_TRADE;
     }
     return 0;
 }
@@ -121,16 +205,16 @@ bool Eval::drawish(const Board* b) const {
     // The wrong-bishop draw needs one bishop: a second one may cover the other colour.
     if (st.wSignature == SIG_BISHOP_PAWNS && st.nWhiteBishops == 1 && st.nWhitePawns == 1 && st.materialBalance > 0) {
         const int f = COL(__builtin_ctzll(b->wPawns));
-        if (f == 0 && !(wb & lightSquares)) return true;
-        if (f == 7 && (wb & lightSquares)) return true;
+        if (f == FILE_A && !(wb & lightSquares)) return true;
+        if (f == FILE_H && (wb & lightSquares)) return true;
     }
     if (st.bSignature == SIG_BISHOP_PAWNS && st.bBlackBishops == 1 && st.bBlackPawns == 1 && st.materialBalance < 0) {
         const int f = COL(__builtin_ctzll(b->bPawns));
-        if (f == 0 && (bb & lightSquares)) return true;
-        if (f == 7 && !(bb & lightSquares)) return true;
+        if (f == FILE_A && (bb & lightSquares)) return true;
+        if (f == FILE_H && !(bb & lightSquares)) return true;
     }
     if (st.nWhitePawns + st.bBlackPawns > 0) return false;
-    if (st.materialBalance > 325 || st.materialBalance < -325) return false;
+    if (st.materialBalance > DRAWISH_MATERIAL || st.materialBalance < -DRAWISH_MATERIAL) return false;
     if (st.nWhitePieces + st.bBlackPieces == 5) {
         if ((st.wSignature == SIG_QUEEN && st.bSignature <= SIG_MINORS) ||
             (st.bSignature == SIG_QUEEN && st.wSignature <= SIG_MINORS))
@@ -150,8 +234,8 @@ PTTe* Eval::pawnEntry(const Board* b, int stage) {
 
 // Stages 0 to 2.
 int Eval::eval_mid(const Board* b, int alpha, int beta, int stage) {
-    const int* knights = knightTable[stage >= 2];
-    const int* bishops = bishopTable[stage >= 2];
+    const int* knights = knightTable[pairTable(stage)];
+    const int* bishops = bishopTable[pairTable(stage)];
 
     int s = b->stats.materialBalance + bad_trades(b);
     const PTTe* e = pawnEntry(b, stage);
@@ -172,28 +256,23 @@ int Eval::eval_mid(const Board* b, int alpha, int beta, int stage) {
     return sideView(b, s);
 }
 
-int Eval::eval_op(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, 0); }
-int Eval::eval_emid(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, 1); }
-int Eval::eval_lmid(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, 2); }
+int Eval::eval_op(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, STAGE_OPENING); }
+int Eval::eval_emid(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, STAGE_EARLY_MIDDLE); }
+int Eval::eval_lmid(const Board* b, int alpha, int beta) { return eval_mid(b, alpha, beta, STAGE_LATE_MIDDLE); }
 
 int Eval::eval_end(const Board* b, int alpha, int beta) {
     const PositionStats& st = b->stats;
     int lower = -INF, upper = INF;
 
-    if (st.nWhitePieces <= RecogTable::MAX_MEN && st.bBlackPieces <= RecogTable::MAX_MEN) {
-        RecogTable::Recognizer* r = RecogTable::getHandle()->lookup(st.wSignature, st.bSignature);
-        if (r) {
-            const RecogTable::RecogResult res = r->execute(b);
-            const int rs = r->getScore();
-            if (res == RecogTable::EXACT) return rs;
-            if (res == RecogTable::LOWER_BOUND) {
-                lower = rs;
-                if (rs >= beta) return rs;
-            } else if (res == RecogTable::UPPER_BOUND) {
-                upper = rs;
-                if (rs <= alpha) return rs;
-            }
-        }
+    int rs = 0;
+    const RecogTable::RecogResult res = RecogTable::probe(b, rs);
+    if (res == RecogTable::EXACT) return rs;
+    if (res == RecogTable::LOWER_BOUND) {
+        lower = rs;
+        if (rs >= beta) return rs;
+    } else if (res == RecogTable::UPPER_BOUND) {
+        upper = rs;
+        if (rs <= alpha) return rs;
     }
 
     const int both = st.wSignature | st.bSignature;
@@ -205,19 +284,19 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
         const bool bLoneRook = st.bBlackRooks == 1 && bMinors == 0 && st.bBlackQueens == 0;
         const bool wLoneMinor = wMinors == 1 && st.nWhiteRooks == 0 && st.nWhiteQueens == 0;
         const bool bLoneMinor = bMinors == 1 && st.bBlackRooks == 0 && st.bBlackQueens == 0;
-        if (wLoneRook && bLoneMinor) s += 80;
-        if (bLoneRook && wLoneMinor) s -= 80;
+        if (wLoneRook && bLoneMinor) s += ROOK_VS_MINOR;
+        if (bLoneRook && wLoneMinor) s -= ROOK_VS_MINOR;
     }
 
-    const PTTe* e = pawnEntry(b, 3);
+    const PTTe* e = pawnEntry(b, STAGE_ENDGAME);
     s += e->score;
     s += uncatchable_pawn_eval(b, e);
-    if (both & SIG_BISHOP) s += bishop_eval(b, bishopTable[1]);
+    if (both & SIG_BISHOP) s += bishop_eval(b, bishopTable[pairTable(STAGE_ENDGAME)]);
 
     const bool d = drawish(b);
 
-    if (s >= 400 && st.bBlackQueens > 0) s -= 75;
-    if (s <= -400 && st.nWhiteQueens > 0) s += 75;
+    if (s >= QUEEN_LEAD && st.bBlackQueens > 0) s -= QUEEN_COUNTERPLAY;
+    if (s <= -QUEEN_LEAD && st.nWhiteQueens > 0) s += QUEEN_COUNTERPLAY;
 
     const int v = clampTo(sideView(b, s), lower, upper);
     if (!d && !(alpha < v + LAZY_MARGIN && v - LAZY_MARGIN < beta)) {
@@ -225,15 +304,72 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
         return v;
     }
 
-    if (both & SIG_KNIGHT) s += knight_eval(b, knightTable[1], e, 3);
-    if (both & SIG_ROOK) s += rook_eval(b, rookTable[3], e);
-    s += king_eval(b, kingTable[3]);
-    if (d) s /= 16;
+    if (both & SIG_KNIGHT) s += knight_eval(b, knightTable[pairTable(STAGE_ENDGAME)], e, STAGE_ENDGAME);
+    if (both & SIG_ROOK) s += rook_eval(b, rookTable[STAGE_ENDGAME], e);
+    s += king_eval(b, kingTable[STAGE_ENDGAME]);
+    if (d) s /= DRAWISH_DIVISOR;
     return clampTo(sideView(b, s), lower, upper);
 }
 
 // ---------------------------------------------------------------- pawns
 
+namespace {
+
+// Connected passers far enough up the board; the pair (f, f+1) counts once.
+inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage, int d) {
+    for (int f = 0; f < 7; ++f) {
+        if ((wPassed >> f & 3u) == 3u) {
+            const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
+            const int rb = ROW(__builtin_ctzll(wp & fileMask[f + 1]));
+            if (ra <= RANK_5 && rb <= RANK_5 && ra - rb <= 1 && rb - ra <= 1) d += CONNECTED_PASSERS * stage;
+        }
+        if ((bPassed >> f & 3u) == 3u) {
+            const int ra = ROW(msb(bp & fileMask[f]));
+            const int rb = ROW(msb(bp & fileMask[f + 1]));
+            if (ra >= RANK_4 && rb >= RANK_4 && ra - rb <= 1 && rb - ra <= 1) d -= CONNECTED_PASSERS * stage;
+        }
+    }
+    return d;
+}
+
+// How many files a passer stands outside the opponent's other pawns (others:
+// their files), 0 when none does.
+inline int outsideDistance(unsigned others, unsigned passers) {
+    int o = 0;
+    if (others && passers) {
+        const int hi = highBit8(others), lo = lowBit8(others);
+        if (hi <= FILE_F) {
+            o = highBit8(passers) - hi;
+            if (o < OUTSIDE_DISTANCE) o = 0;
+        }
+        const int diff = lo - lowBit8(passers);
+        if (lo >= FILE_C && diff >= OUTSIDE_DISTANCE && diff > o) o = diff;
+    }
+    return o;
+}
+
+// The outside passer: the side whose passer stands further outside.
+inline int outsidePasser(unsigned wFiles, unsigned bFiles, unsigned wPassed, unsigned bPassed, int stage, int d) {
+    const int oW = outsideDistance(bFiles & ~bPassed & 0xFFu, wPassed);
+    const int oB = outsideDistance(wFiles & ~wPassed & 0xFFu, bPassed);
+    if (oW != oB) {
+        const int amount = (stage - 1) * Eval::outsideBonus[oW > oB ? oW - oB : oB - oW];
+        d += oW > oB ? amount : -amount;
+    }
+    return d;
+}
+
+// The structure counts less while the pieces are still on.
+inline int scaleByStage(int stage, int d) {
+    if (stage == STAGE_OPENING) d = d * STRUCTURE_OPENING / STRUCTURE_DIVISOR;
+    else if (stage == STAGE_EARLY_MIDDLE) d = d * STRUCTURE_EARLY_MIDDLE / STRUCTURE_DIVISOR;
+    return d;
+}
+
+}  // namespace
+
+// The census and each side's terms stay in this body: split into functions
+// they compile to a slower layout of the per-pawn branches.
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -242,19 +378,19 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};  // smallest row, 7 when none
     int t = 0, d = 0;
 
+    // The file census, with the table sum and the doubled pawns.
     for (uint64_t x = wp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
         t += table[s];
-        if (wCount[f]++) d -= 6;
+        if (wCount[f]++) d -= DOUBLED_PAWN;
         if (r > wRear[f]) wRear[f] = r;
     }
     for (uint64_t x = bp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
         t -= table[mirror(s)];
-        if (bCount[f]++) d += 6;
+        if (bCount[f]++) d += DOUBLED_PAWN;
         if (r < bRear[f]) bRear[f] = r;
     }
-
     unsigned wFiles = 0, bFiles = 0;
     for (int f = 0; f < 8; ++f) {
         if (wCount[f]) wFiles |= 1u << f;
@@ -262,14 +398,15 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     }
     const uint32_t info = static_cast<uint32_t>(stage & 3) | ((~wFiles & 0xFFu) << 16) | ((~bFiles & 0xFFu) << 24);
 
+    // Each side's pawns: duo, passed, isolated, backward.
     unsigned wPassed = 0, bPassed = 0;
     bool isoCounted[8] = {false, false, false, false, false, false, false, false};
     for (uint64_t x = wp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (wp & squareMask[s + 1])) d += 1;
+        if (f < 7 && (wp & squareMask[s + 1])) d += PAWN_DUO;
         const bool passed = !(bp & whitePassedMask[s]);
         if (passed) {
-            d += (passedBonus[7 - r] * stage) / 4;
+            d += (passedBonus[7 - r] * stage) / STAGE_DIVISOR;
             wPassed |= 1u << f;
         }
         const bool left = f > 0 && wCount[f - 1];
@@ -277,21 +414,22 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
         const bool isolated = !left && !right;
         if (isolated) {
             if (wCount[f] == 1) {
-                d -= 9;
+                d -= ISOLATED_PAWN;
             } else if (!isoCounted[f]) {
-                d -= 25;
+                d -= DOUBLED_ISOLATED;
                 isoCounted[f] = true;
             }
         }
-        if (!passed && !isolated && (!left || r > wRear[f - 1]) && (!right || r > wRear[f + 1])) d -= 3;
+        if (!passed && !isolated && (!left || r > wRear[f - 1]) && (!right || r > wRear[f + 1]))
+            d -= BACKWARD_PAWN;
     }
     for (int f = 0; f < 8; ++f) isoCounted[f] = false;
     for (uint64_t x = bp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (bp & squareMask[s + 1])) d -= 1;
+        if (f < 7 && (bp & squareMask[s + 1])) d -= PAWN_DUO;
         const bool passed = !(wp & blackPassedMask[s]);
         if (passed) {
-            d -= (passedBonus[r] * stage) / 4;
+            d -= (passedBonus[r] * stage) / STAGE_DIVISOR;
             bPassed |= 1u << f;
         }
         const bool left = f > 0 && bCount[f - 1];
@@ -299,54 +437,19 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
         const bool isolated = !left && !right;
         if (isolated) {
             if (bCount[f] == 1) {
-                d += 9;
+                d += ISOLATED_PAWN;
             } else if (!isoCounted[f]) {
-                d += 25;
+                d += DOUBLED_ISOLATED;
                 isoCounted[f] = true;
             }
         }
-        if (!passed && !isolated && (!left || r < bRear[f - 1]) && (!right || r < bRear[f + 1])) d += 3;
+        if (!passed && !isolated && (!left || r < bRear[f - 1]) && (!right || r < bRear[f + 1]))
+            d += BACKWARD_PAWN;
     }
 
-    // Connected passers far enough up the board; the pair (f, f+1) counts once.
-    for (int f = 0; f < 7; ++f) {
-        if ((wPassed >> f & 3u) == 3u) {
-            const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
-            const int rb = ROW(__builtin_ctzll(wp & fileMask[f + 1]));
-            if (ra <= 3 && rb <= 3 && ra - rb <= 1 && rb - ra <= 1) d += 20 * stage;
-        }
-        if ((bPassed >> f & 3u) == 3u) {
-            const int ra = ROW(msb(bp & fileMask[f]));
-            const int rb = ROW(msb(bp & fileMask[f + 1]));
-            if (ra >= 4 && rb >= 4 && ra - rb <= 1 && rb - ra <= 1) d -= 20 * stage;
-        }
-    }
-
-    if (stage >= 2 && wp && bp) {
-        // How far a passer stands outside the opponent's other pawns.
-        auto outside = [](unsigned others, unsigned passers) {
-            int o = 0;
-            if (others && passers) {
-                const int hi = highBit8(others), lo = lowBit8(others);
-                if (hi <= 5) {
-                    o = highBit8(passers) - hi;
-                    if (o < 2) o = 0;
-                }
-                const int diff = lo - lowBit8(passers);
-                if (lo >= 2 && diff >= 2 && diff > o) o = diff;
-            }
-            return o;
-        };
-        const int oW = outside(bFiles & ~bPassed & 0xFFu, wPassed);
-        const int oB = outside(wFiles & ~wPassed & 0xFFu, bPassed);
-        if (oW != oB) {
-            const int amount = (stage - 1) * outsideBonus[oW > oB ? oW - oB : oB - oW];
-            d += oW > oB ? amount : -amount;
-        }
-    }
-
-    if (stage == 0) d = d * 56 / 64;
-    else if (stage == 1) d = d * 60 / 64;
+    d = connectedPassers(wp, bp, wPassed, bPassed, stage, d);
+    if (stage >= STAGE_LATE_MIDDLE && wp && bp) d = outsidePasser(wFiles, bFiles, wPassed, bPassed, stage, d);
+    d = scaleByStage(stage, d);
 
     PTTe* slot = b->ptt->slot(b->zp1);
     slot->key = static_cast<int>(b->zp2);
@@ -364,7 +467,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
 
     const uint64_t occ = b->wPieces | b->bPieces;
     const bool whiteToMove = b->side == WHITE;
-    int w = 100, bl = 100;
+    int w = NO_RACE, bl = NO_RACE;
 
     if (st.bSignature <= SIG_PAWN) {
         for (unsigned files = e->wPassedFiles; files; files &= files - 1) {
@@ -372,7 +475,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
             const int s = __builtin_ctzll(b->wPawns & fileMask[f]);
             if (fileMask[f] & (squareMask[s] - 1) & occ) continue;  // path to f8 blocked
             const int n = ROW(s);
-            const int k = distance[b->bKingSquare][f];
+            const int k = distance[b->bKingSquare][SQ_A8 + f];
             if (whiteToMove) {
                 if (n < k && n < w) w = 2 * n - 1;
             } else if (n + 1 < k && n < w) {
@@ -386,7 +489,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
             const int s = msb(b->bPawns & fileMask[f]);
             if (fileMask[f] & ~((squareMask[s] << 1) - 1) & occ) continue;  // path to f1 blocked
             const int n = 7 - ROW(s);
-            const int k = distance[b->wKingSquare][56 + f];
+            const int k = distance[b->wKingSquare][SQ_A1 + f];
             if (!whiteToMove) {
                 if (n < k && n < bl) bl = 2 * n - 1;
             } else if (n + 1 < k && n < bl) {
@@ -396,9 +499,9 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
     }
 
     const int promoted = pieceVal[QUEEN] - 2 * pieceVal[PAWN];
-    if (w == 100 && bl == 100) return 0;
-    if (bl == 100 || w + 2 < bl) return promoted - 5 * w;
-    if (w == 100 || bl + 2 < w) return -(promoted - 5 * bl);
+    if (w == NO_RACE && bl == NO_RACE) return 0;
+    if (bl == NO_RACE || w + RACE_LEAD < bl) return promoted - RACE_STEP * w;
+    if (w == NO_RACE || bl + RACE_LEAD < w) return -(promoted - RACE_STEP * bl);
     return 0;
 }
 
@@ -411,23 +514,23 @@ int Eval::bishop_eval(const Board* b, const int* table) const {
         const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
-        if (d <= 3) v += 24 - 6 * d;
+        if (d <= TROPISM_RANGE) v += MINOR_TROPISM - MINOR_TROPISM_STEP * d;
         v += diagMobility(b, s);
     }
     // Bishops trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
-    if ((b->wBishops & squareMask[sq::a7]) && (bp & squareMask[sq::b6])) v -= TRAPPED_BISHOP;
-    if ((b->wBishops & squareMask[sq::h7]) && (bp & squareMask[sq::g6])) v -= TRAPPED_BISHOP;
-    if (b->stats.nWhiteBishops >= 2) v += 6;
+    if ((b->wBishops & squareMask[SQ_A7]) && (bp & squareMask[SQ_B6])) v -= TRAPPED_BISHOP;
+    if ((b->wBishops & squareMask[SQ_H7]) && (bp & squareMask[SQ_G6])) v -= TRAPPED_BISHOP;
+    if (b->stats.nWhiteBishops >= 2) v += BISHOP_PAIR;
     for (uint64_t x = b->bBishops; x;) {
         const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
-        if (d <= 3) v -= 24 - 6 * d;
+        if (d <= TROPISM_RANGE) v -= MINOR_TROPISM - MINOR_TROPISM_STEP * d;
         v -= diagMobility(b, s);
     }
-    if ((b->bBishops & squareMask[sq::a2]) && (wp & squareMask[sq::b3])) v += TRAPPED_BISHOP;
-    if ((b->bBishops & squareMask[sq::h2]) && (wp & squareMask[sq::g3])) v += TRAPPED_BISHOP;
-    if (b->stats.bBlackBishops >= 2) v -= 6;
+    if ((b->bBishops & squareMask[SQ_A2]) && (wp & squareMask[SQ_B3])) v += TRAPPED_BISHOP;
+    if ((b->bBishops & squareMask[SQ_H2]) && (wp & squareMask[SQ_G3])) v += TRAPPED_BISHOP;
+    if (b->stats.bBlackBishops >= 2) v -= BISHOP_PAIR;
     return v;
 }
 
@@ -438,25 +541,25 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
         const int s = popLow(x);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
-        if (d <= 3) v += 24 - 6 * d;
-        if (stage != 0 && ROW(s) >= 2) {
+        if (d <= TROPISM_RANGE) v += MINOR_TROPISM - MINOR_TROPISM_STEP * d;
+        if (stage != STAGE_OPENING && ROW(s) >= RANK_6) {
             const int p = s - 8;
             const int f = COL(p);
             // The knight must stop the front pawn of a Black passed file.
             if ((bp & squareMask[p]) && (e->bPassedFiles >> f & 1u) && msb(bp & fileMask[f]) == p)
-                v += (blockadeBonus[ROW(p)] * stage) / 4;
+                v += (blockadeBonus[ROW(p)] * stage) / STAGE_DIVISOR;
         }
     }
     for (uint64_t x = b->bKnights; x;) {
         const int s = popLow(x);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
-        if (d <= 3) v -= 24 - 6 * d;
-        if (stage != 0 && ROW(s) <= 5) {
+        if (d <= TROPISM_RANGE) v -= MINOR_TROPISM - MINOR_TROPISM_STEP * d;
+        if (stage != STAGE_OPENING && ROW(s) <= RANK_3) {
             const int p = s + 8;
             const int f = COL(p);
             if ((wp & squareMask[p]) && (e->wPassedFiles >> f & 1u) && lsb(wp & fileMask[f]) == p)
-                v -= (blockadeBonus[7 - ROW(p)] * stage) / 4;
+                v -= (blockadeBonus[7 - ROW(p)] * stage) / STAGE_DIVISOR;
         }
     }
     return v;
@@ -472,14 +575,14 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int f = COL(s);
         v += table[s];
         const int d = distance[s][b->bKingSquare];
-        if (d <= 3) v += 20 - 5 * d;
-        if (ROW(s) == 1) ++seventh;
-        if (noWhitePawnOn(e, f)) v += noBlackPawnOn(e, f) ? 11 : 7;
-        if (seventh == 2) v += 15;
+        if (d <= TROPISM_RANGE) v += ROOK_TROPISM - ROOK_TROPISM_STEP * d;
+        if (ROW(s) == RANK_7) ++seventh;
+        if (noWhitePawnOn(e, f)) v += noBlackPawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (seventh == 2) v += ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v += m;
-        if (m == 0) v -= 15;
-        else if (m == 1) v -= 7;
+        if (m == 0) v -= ROOK_SHUT_IN;
+        else if (m == 1) v -= ROOK_ONE_MOVE;
     }
     seventh = 0;
     for (uint64_t x = b->bRooks; x;) {
@@ -487,14 +590,14 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int f = COL(s);
         v -= table[mirror(s)];
         const int d = distance[s][b->wKingSquare];
-        if (d <= 3) v -= 20 - 5 * d;
-        if (ROW(s) == 6) ++seventh;
-        if (noBlackPawnOn(e, f)) v -= noWhitePawnOn(e, f) ? 11 : 7;
-        if (seventh == 2) v -= 15;
+        if (d <= TROPISM_RANGE) v -= ROOK_TROPISM - ROOK_TROPISM_STEP * d;
+        if (ROW(s) == RANK_2) ++seventh;
+        if (noBlackPawnOn(e, f)) v -= noWhitePawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (seventh == 2) v -= ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v -= m;
-        if (m == 0) v += 15;
-        else if (m == 1) v += 7;
+        if (m == 0) v += ROOK_SHUT_IN;
+        else if (m == 1) v += ROOK_ONE_MOVE;
     }
     return v;
 }
@@ -503,38 +606,38 @@ int Eval::queen_eval(const Board* b) const {
     int v = 0;
     for (uint64_t x = b->wQueens; x;) {
         const int d = distance[popLow(x)][b->bKingSquare];
-        if (d <= 3) v += 96 - 48 * d + 6 * d * d;
+        if (d <= TROPISM_RANGE) v += QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d;
     }
-    if ((b->wQueens & rowMask[1]) && (b->wRooks & rowMask[1])) v += 15;
+    if ((b->wQueens & rowMask[RANK_7]) && (b->wRooks & rowMask[RANK_7])) v += QUEEN_ROOK_SEVENTH;
     for (uint64_t x = b->bQueens; x;) {
         const int d = distance[popLow(x)][b->wKingSquare];
-        if (d <= 3) v -= 96 - 48 * d + 6 * d * d;
+        if (d <= TROPISM_RANGE) v -= QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d;
     }
-    if ((b->bQueens & rowMask[6]) && (b->bRooks & rowMask[6])) v -= 15;
+    if ((b->bQueens & rowMask[RANK_2]) && (b->bRooks & rowMask[RANK_2])) v -= QUEEN_ROOK_SEVENTH;
     return v;
 }
 
 int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     const int wk = b->wKingSquare, bk = b->bKingSquare;
-    if (ROW(wk) <= 1 || ROW(bk) >= 6) return 0;
+    if (ROW(wk) <= RANK_7 || ROW(bk) >= RANK_2) return 0;
     const PositionStats& st = b->stats;
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     int v = 0;
 
     int f = COL(wk);
-    if ((st.bBlackRooks || st.bBlackQueens) && noWhitePawnOn(e, f)) v -= noBlackPawnOn(e, f) ? 38 : 27;
-    if (!b->wCastled && !(b->castle & 3)) v -= 26;
-    int c = (wp & squareMask[wk - 8]) ? 4 : ((wp & squareMask[wk - 16]) ? 2 : 0);
-    if (f >= 1) c += (wp & squareMask[wk - 9]) ? 2 : ((wp & squareMask[wk - 17]) ? 1 : 0);
-    if (f <= 6) c += (wp & squareMask[wk - 7]) ? 2 : ((wp & squareMask[wk - 15]) ? 1 : 0);
+    if ((st.bBlackRooks || st.bBlackQueens) && noWhitePawnOn(e, f)) v -= noBlackPawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    if (!b->wCastled && !(b->castle & WHITE_CASTLING)) v -= KING_UNCASTLED;
+    int c = (wp & squareMask[wk - 8]) ? SHIELD_FRONT : ((wp & squareMask[wk - 16]) ? SHIELD_FRONT_FAR : 0);
+    if (f >= 1) c += (wp & squareMask[wk - 9]) ? SHIELD_SIDE : ((wp & squareMask[wk - 17]) ? SHIELD_SIDE_FAR : 0);
+    if (f <= 6) c += (wp & squareMask[wk - 7]) ? SHIELD_SIDE : ((wp & squareMask[wk - 15]) ? SHIELD_SIDE_FAR : 0);
     v -= shieldPenalty[c];
 
     f = COL(bk);
-    if ((st.nWhiteRooks || st.nWhiteQueens) && noBlackPawnOn(e, f)) v += noWhitePawnOn(e, f) ? 38 : 27;
-    if (!b->bCastled && !(b->castle & 12)) v += 26;
-    c = (bp & squareMask[bk + 8]) ? 4 : ((bp & squareMask[bk + 16]) ? 2 : 0);
-    if (f >= 1) c += (bp & squareMask[bk + 7]) ? 2 : ((bp & squareMask[bk + 15]) ? 1 : 0);
-    if (f <= 6) c += (bp & squareMask[bk + 9]) ? 2 : ((bp & squareMask[bk + 17]) ? 1 : 0);
+    if ((st.nWhiteRooks || st.nWhiteQueens) && noBlackPawnOn(e, f)) v += noWhitePawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    if (!b->bCastled && !(b->castle & BLACK_CASTLING)) v += KING_UNCASTLED;
+    c = (bp & squareMask[bk + 8]) ? SHIELD_FRONT : ((bp & squareMask[bk + 16]) ? SHIELD_FRONT_FAR : 0);
+    if (f >= 1) c += (bp & squareMask[bk + 7]) ? SHIELD_SIDE : ((bp & squareMask[bk + 15]) ? SHIELD_SIDE_FAR : 0);
+    if (f <= 6) c += (bp & squareMask[bk + 9]) ? SHIELD_SIDE : ((bp & squareMask[bk + 17]) ? SHIELD_SIDE_FAR : 0);
     v += shieldPenalty[c];
     return v;
 }

@@ -8,9 +8,7 @@
 
 namespace {
 
-// Square 0 is a8.
-constexpr int A8 = 0, H8 = 7, A1 = 56, H1 = 63;
-const uint64_t CORNERS = (1ULL << A8) | (1ULL << H8) | (1ULL << A1) | (1ULL << H1);
+const uint64_t CORNERS = (1ULL << SQ_A8) | (1ULL << SQ_H8) | (1ULL << SQ_A1) | (1ULL << SQ_H1);
 
 inline bool onCorner(int square) { return (CORNERS >> square) & 1u; }
 
@@ -113,13 +111,13 @@ public:
         if (whiteStrong) {
             const uint64_t p = b->wPawns;
             const bool light = b->wBishops & lightSquares;
-            held = (!(p & ~fileA) && !light && b->bKingSquare == A8) ||
-                   (!(p & ~fileH) && light && b->bKingSquare == H8);
+            held = (!(p & ~fileA) && !light && b->bKingSquare == SQ_A8) ||
+                   (!(p & ~fileH) && light && b->bKingSquare == SQ_H8);
         } else {
             const uint64_t p = b->bPawns;
             const bool light = b->bBishops & lightSquares;
-            held = (!(p & ~fileA) && light && b->wKingSquare == A1) ||
-                   (!(p & ~fileH) && !light && b->wKingSquare == H1);
+            held = (!(p & ~fileA) && light && b->wKingSquare == SQ_A1) ||
+                   (!(p & ~fileH) && !light && b->wKingSquare == SQ_H1);
         }
         return held ? EXACT : NO_VERDICT;
     }

@@ -2,7 +2,7 @@
 // with very little material, chosen by the two material signatures.
 #pragma once
 
-class Board;
+#include "board/board.h"
 
 // A side's material signature: one bit for each kind of piece it has, however
 // many (the king adds nothing). The board keeps one per side.
@@ -45,6 +45,21 @@ public:
     // The recognizer for this signature pair, or nullptr.
     Recognizer* lookup(int wSignature, int bSignature) const {
         return table[((wSignature << SIGNATURE_BITS) | bSignature) & (TABLE_SIZE - 1)];
+    }
+
+    // The verdict on the position of the recognizer for its material, with its
+    // score (side to move's view) in score; NO_VERDICT, score untouched, when a
+    // side has more than MAX_MEN men or no recognizer knows the material. The
+    // search's interior nodes and the endgame evaluation both ask here; inline,
+    // as quiescence's evaluation asks at every endgame node.
+    static RecogResult probe(const Board* b, int& score) {
+        const PositionStats& st = b->stats;
+        if (st.nWhitePieces > MAX_MEN || st.bBlackPieces > MAX_MEN) return NO_VERDICT;
+        Recognizer* r = getHandle()->lookup(st.wSignature, st.bSignature);
+        if (!r) return NO_VERDICT;
+        const RecogResult res = r->execute(b);
+        if (res != NO_VERDICT) score = r->getScore();
+        return res;
     }
 
     RecogTable(const RecogTable&) = delete;

@@ -557,13 +557,8 @@ inline Search::Probe Search::probeTable(Board* b, int& alpha, int& beta, int dep
 }
 
 inline Search::Probe Search::probeRecognizers(const Board* b, int& alpha, int& beta, int& score) {
-    if (b->stats.nWhitePieces > RecogTable::MAX_MEN || b->stats.bBlackPieces > RecogTable::MAX_MEN)
-        return Probe::MISS;
-    RecogTable::Recognizer* rec = RecogTable::getHandle()->lookup(b->stats.wSignature, b->stats.bSignature);
-    if (!rec) return Probe::MISS;
-    const int r = rec->execute(b);
+    const RecogTable::RecogResult r = RecogTable::probe(b, score);
     if (r == RecogTable::NO_VERDICT) return Probe::MISS;
-    score = rec->getScore();
     if (r == RecogTable::EXACT) return Probe::CUT;
     if (r == RecogTable::LOWER_BOUND) {
         if (score >= beta) return Probe::CUT;
