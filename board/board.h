@@ -238,6 +238,19 @@ public:
     bool positionLegal() const {
         return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
     }
+    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was
+    // afterwards. whileMade runs on the position after m when m is legal.
+    template <class WhileMade>
+    bool leavesKingSafe(const Move& m, WhileMade whileMade) {
+        makemove(m);
+        const bool legal = positionLegal();
+        if (legal) whileMade();
+        takebackmove();
+        return legal;
+    }
+    bool leavesKingSafe(const Move& m) {
+        return leavesKingSafe(m, [] {});
+    }
     // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
     template <int C>
     int pieceOn(int sq) const {
