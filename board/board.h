@@ -316,6 +316,12 @@ private:
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
+    template <int C> void toggleOccupancy(int a, int b, uint64_t squares);
+    template <int C> void toggleMan(BitBoard& pieces, int sq, uint64_t mask);
+    template <int C> void kindLost(int piece);
+    template <int C> void kindGained(int piece);
+    template <int C> void manLost(int piece, int value);
+    template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
