@@ -26,6 +26,8 @@ extern const int diagMask[64];
 extern const int rowShift[64];
 extern const int castleMask[64];
 extern const int pieceVal[7];
+// pieceVal[PAWN] as a constant, for make and take back.
+constexpr int PAWN_VALUE = 100;
 extern const int signatureBit[7];
 extern const int signatureClear[7];
 extern const char pieceLetters[];  // " pnbrqk"

@@ -238,6 +238,19 @@ public:
     bool positionLegal() const {
         return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
     }
+    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was
+    // afterwards. whileMade runs on the position after m when m is legal.
+    template <class WhileMade>
+    bool leavesKingSafe(const Move& m, WhileMade whileMade) {
+        makemove(m);
+        const bool legal = positionLegal();
+        if (legal) whileMade();
+        takebackmove();
+        return legal;
+    }
+    bool leavesKingSafe(const Move& m) {
+        return leavesKingSafe(m, [] {});
+    }
     // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
     template <int C>
     int pieceOn(int sq) const {
@@ -303,6 +316,12 @@ private:
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
+    template <int C> void toggleOccupancy(int a, int b, uint64_t squares);
+    template <int C> void toggleMan(BitBoard& pieces, int sq, uint64_t mask);
+    template <int C> void kindLost(int piece);
+    template <int C> void kindGained(int piece);
+    template <int C> void manLost(int piece, int value);
+    template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();

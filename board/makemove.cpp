@@ -5,5 +5,5 @@ void Board::makeNull() {
     ep = 0;
     ++fifty;
     z1 ^= NULL_MOVE_KEY;
-    side ^= 3;
+    side = XSIDE(side);
 }

@@ -26,9 +26,63 @@ __attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
     return h;
 }
 
-// The rook's half of a castling with the king arriving on kingTo. It XORs, so make
-// and take back share it. Always inlined: as a call it would change how the
-// compiler inlines make and take back into the search and perft loops.
+// The small steps below XOR or add and subtract in pairs, so make and take back
+// share them. Always inlined: as calls they would change how the compiler inlines
+// make and take back into the search and perft loops.
+
+// Colour C's occupancy in its four layouts, for a man going from a to b
+// (squares: the two squares' mask).
+template <int C>
+__attribute__((always_inline)) inline void Board::toggleOccupancy(int a, int b, uint64_t squares) {
+    (C == WHITE ? wPieces : bPieces) ^= squares;
+    (C == WHITE ? wPiec90C : bPiec90C) ^= mask90[a] | mask90[b];
+    (C == WHITE ? wPiec45C : bPiec45C) ^= mask45C[a] | mask45C[b];
+    (C == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[a] | mask45AC[b];
+}
+
+// A man of colour C put on or taken off sq (mask: its square's mask): the four
+// occupancy layouts and its piece board.
+template <int C>
+__attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, int sq, uint64_t mask) {
+    (C == WHITE ? wPieces : bPieces) ^= mask;
+    (C == WHITE ? wPiec90C : bPiec90C) ^= mask90[sq];
+    (C == WHITE ? wPiec45C : bPiec45C) ^= mask45C[sq];
+    (C == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[sq];
+    pieces ^= mask;
+}
+
+// Colour C's count of a kind one down; the signature loses the kind with its last man.
+template <int C>
+__attribute__((always_inline)) inline void Board::kindLost(int piece) {
+    if (--stats.slot[piece + (C == WHITE ? 0 : 7)] == 0)
+        (C == WHITE ? stats.wSignature : stats.bSignature) &= signatureClear[piece];
+}
+
+// Colour C's count of a kind one up, and the kind in its signature.
+template <int C>
+__attribute__((always_inline)) inline void Board::kindGained(int piece) {
+    ++stats.slot[piece + (C == WHITE ? 0 : 7)];
+    (C == WHITE ? stats.wSignature : stats.bSignature) |= signatureBit[piece];
+}
+
+// A man of colour C worth value off the board: the men, its kind's count and the
+// material balance (White's view).
+template <int C>
+__attribute__((always_inline)) inline void Board::manLost(int piece, int value) {
+    --(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    kindLost<C>(piece);
+    stats.materialBalance -= (C == WHITE ? 1 : -1) * value;
+}
+
+// The same man back on the board.
+template <int C>
+__attribute__((always_inline)) inline void Board::manGained(int piece, int value) {
+    ++(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    kindGained<C>(piece);
+    stats.materialBalance += (C == WHITE ? 1 : -1) * value;
+}
+
+// The rook's half of a castling with the king arriving on kingTo.
 template <int US>
 __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
     constexpr int U1 = US == WHITE ? 0 : 1;
@@ -38,10 +92,7 @@ __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
     const int rt = shortSide ? SHORT.rookTo : LONG.rookTo;
     const uint64_t mr = squareMask[rf] | squareMask[rt];
     (US == WHITE ? wRooks : bRooks) ^= mr;
-    (US == WHITE ? wPieces : bPieces) ^= mr;
-    (US == WHITE ? wPiec90C : bPiec90C) ^= mask90[rf] | mask90[rt];
-    (US == WHITE ? wPiec45C : bPiec45C) ^= mask45C[rf] | mask45C[rt];
-    (US == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[rf] | mask45AC[rt];
+    toggleOccupancy<US>(rf, rt, mr);
     zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
 }
 
@@ -51,20 +102,8 @@ inline void Board::makeT(const Move& m) {
     constexpr int U1 = US == WHITE ? 0 : 1;    // key pairs of us
     constexpr int T1 = U1 ^ 1;                 // and of them
     constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
-    BitBoard& uOcc = US == WHITE ? wPieces : bPieces;
-    BitBoard& u90 = US == WHITE ? wPiec90C : bPiec90C;
-    BitBoard& u45 = US == WHITE ? wPiec45C : bPiec45C;
-    BitBoard& u45a = US == WHITE ? wPiec45AC : bPiec45AC;
-    BitBoard& tOcc = US == WHITE ? bPieces : wPieces;
-    BitBoard& t90 = US == WHITE ? bPiec90C : wPiec90C;
-    BitBoard& t45 = US == WHITE ? bPiec45C : wPiec45C;
-    BitBoard& t45a = US == WHITE ? bPiec45AC : wPiec45AC;
     BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
     BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
-    int& tMen = US == WHITE ? stats.bBlackPieces : stats.nWhitePieces;
-    int& uSig = US == WHITE ? stats.wSignature : stats.bSignature;
-    int& tSig = US == WHITE ? stats.bSignature : stats.wSignature;
-    constexpr int UOFF = US == WHITE ? 0 : 7, TOFF = 7 - UOFF;
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -80,12 +119,9 @@ inline void Board::makeT(const Move& m) {
         ++fifty;
         ep = 0;
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        uOcc ^= mFrom | mTo;
-        u90 ^= mask90[from] | mask90[to];
-        u45 ^= mask45C[from] | mask45C[to];
-        u45a ^= mask45AC[from] | mask45AC[to];
+        toggleOccupancy<US>(from, to, mFrom | mTo);
         *pieceBoards[US][P] ^= mFrom | mTo;
-        side ^= 3;
+        side = XSIDE(side);
         return;
     }
     if (w & (MF_CAPTURE | MF_PAWN)) {
@@ -97,10 +133,7 @@ inline void Board::makeT(const Move& m) {
     ep = (w & MF_PAWN2) ? (US == WHITE ? from - 8 : from + 8) : 0;
 
     zPair ^= KP[U1][P][from];
-    uOcc ^= mFrom | mTo;
-    u90 ^= mask90[from] | mask90[to];
-    u45 ^= mask45C[from] | mask45C[to];
-    u45a ^= mask45AC[from] | mask45AC[to];
+    toggleOccupancy<US>(from, to, mFrom | mTo);
 
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
@@ -108,14 +141,8 @@ inline void Board::makeT(const Move& m) {
         if (X == PAWN) {
             zpPair ^= PKP[T1][to];
         }
-        --tMen;
-        if (--stats.slot[X + TOFF] == 0) tSig &= signatureClear[X];
-        stats.materialBalance += SIGN * pieceVal[X];
-        tOcc ^= mTo;
-        t90 ^= mask90[to];
-        t45 ^= mask45C[to];
-        t45a ^= mask45AC[to];
-        *pieceBoards[THEM][X] ^= mTo;
+        manLost<THEM>(X, pieceVal[X]);
+        toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
     }
 
     if (w & MF_PAWN) {
@@ -124,14 +151,8 @@ inline void Board::makeT(const Move& m) {
         if (w & MF_EP) {
             const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
-            --tMen;
-            if (--stats.slot[PAWN + TOFF] == 0) tSig &= signatureClear[PAWN];
-            stats.materialBalance += SIGN * 100;
-            tOcc ^= mc;
-            t90 ^= mask90[c];
-            t45 ^= mask45C[c];
-            t45a ^= mask45AC[c];
-            tPawns ^= mc;
+            manLost<THEM>(PAWN, PAWN_VALUE);
+            toggleMan<THEM>(tPawns, c, mc);
             zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
             zPair ^= KP[U1][PAWN][to];
@@ -139,10 +160,10 @@ inline void Board::makeT(const Move& m) {
             const int Q = ((w >> 22) & 3) + 2;
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
-            if (--stats.slot[PAWN + UOFF] == 0) uSig &= signatureClear[PAWN];
-            ++stats.slot[Q + UOFF];
-            uSig |= signatureBit[Q];  // the men count is unchanged: a pawn off, a piece on
-            stats.materialBalance += SIGN * (pieceVal[Q] - 100);
+            // The men stay: a pawn off, a piece on.
+            kindLost<US>(PAWN);
+            kindGained<US>(Q);
+            stats.materialBalance += SIGN * (pieceVal[Q] - PAWN_VALUE);
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
@@ -159,7 +180,7 @@ inline void Board::makeT(const Move& m) {
             }
         }
     }
-    side ^= 3;
+    side = XSIDE(side);
 }
 
 template <int US>
@@ -168,20 +189,8 @@ inline void Board::takebackT(const Move& m) {
     constexpr int U1 = US == WHITE ? 0 : 1;
     constexpr int T1 = U1 ^ 1;
     constexpr int SIGN = US == WHITE ? 1 : -1;
-    BitBoard& uOcc = US == WHITE ? wPieces : bPieces;
-    BitBoard& u90 = US == WHITE ? wPiec90C : bPiec90C;
-    BitBoard& u45 = US == WHITE ? wPiec45C : bPiec45C;
-    BitBoard& u45a = US == WHITE ? wPiec45AC : bPiec45AC;
-    BitBoard& tOcc = US == WHITE ? bPieces : wPieces;
-    BitBoard& t90 = US == WHITE ? bPiec90C : wPiec90C;
-    BitBoard& t45 = US == WHITE ? bPiec45C : wPiec45C;
-    BitBoard& t45a = US == WHITE ? bPiec45AC : wPiec45AC;
     BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
     BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
-    int& tMen = US == WHITE ? stats.bBlackPieces : stats.nWhitePieces;
-    int& uSig = US == WHITE ? stats.wSignature : stats.bSignature;
-    int& tSig = US == WHITE ? stats.bSignature : stats.wSignature;
-    constexpr int UOFF = US == WHITE ? 0 : 7, TOFF = 7 - UOFF;
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -191,18 +200,12 @@ inline void Board::takebackT(const Move& m) {
 
     if ((w >> 24) == 0 && P != KING) {
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        uOcc ^= mFrom | mTo;
-        u90 ^= mask90[from] | mask90[to];
-        u45 ^= mask45C[from] | mask45C[to];
-        u45a ^= mask45AC[from] | mask45AC[to];
+        toggleOccupancy<US>(from, to, mFrom | mTo);
         *pieceBoards[US][P] ^= mFrom | mTo;
         return;
     }
     zPair ^= KP[U1][P][from];
-    uOcc ^= mFrom | mTo;
-    u90 ^= mask90[from] | mask90[to];
-    u45 ^= mask45C[from] | mask45C[to];
-    u45a ^= mask45AC[from] | mask45AC[to];
+    toggleOccupancy<US>(from, to, mFrom | mTo);
 
     if (w & MF_CAPTURE) {
         const int X = (w >> 19) & 7;
@@ -210,15 +213,8 @@ inline void Board::takebackT(const Move& m) {
         if (X == PAWN) {
             zpPair ^= PKP[T1][to];
         }
-        ++tMen;
-        ++stats.slot[X + TOFF];
-        tSig |= signatureBit[X];
-        stats.materialBalance -= SIGN * pieceVal[X];
-        tOcc ^= mTo;
-        t90 ^= mask90[to];
-        t45 ^= mask45C[to];
-        t45a ^= mask45AC[to];
-        *pieceBoards[THEM][X] ^= mTo;
+        manGained<THEM>(X, pieceVal[X]);
+        toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
     }
 
     if (w & MF_PAWN) {
@@ -227,15 +223,8 @@ inline void Board::takebackT(const Move& m) {
         if (w & MF_EP) {
             const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
-            ++tMen;
-            ++stats.slot[PAWN + TOFF];
-            tSig |= signatureBit[PAWN];
-            stats.materialBalance -= SIGN * 100;
-            tOcc ^= mc;
-            t90 ^= mask90[c];
-            t45 ^= mask45C[c];
-            t45a ^= mask45AC[c];
-            tPawns ^= mc;
+            manGained<THEM>(PAWN, PAWN_VALUE);
+            toggleMan<THEM>(tPawns, c, mc);
             zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
             zPair ^= KP[U1][PAWN][to];
@@ -243,10 +232,9 @@ inline void Board::takebackT(const Move& m) {
             const int Q = ((w >> 22) & 3) + 2;
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
-            ++stats.slot[PAWN + UOFF];
-            uSig |= signatureBit[PAWN];
-            if (--stats.slot[Q + UOFF] == 0) uSig &= signatureClear[Q];
-            stats.materialBalance -= SIGN * (pieceVal[Q] - 100);
+            kindGained<US>(PAWN);
+            kindLost<US>(Q);
+            stats.materialBalance -= SIGN * (pieceVal[Q] - PAWN_VALUE);
             uPawns ^= mTo;
             *pieceBoards[US][Q] ^= mTo;
         } else {
@@ -276,7 +264,7 @@ inline void Board::makemove(const Move& m) {
 }
 
 inline void Board::takebackmove() {
-    side ^= 3;
+    side = XSIDE(side);
     const Move m = popHistory().move;
     if ((m.word & 0xFFFF) == 0) {
         z1 ^= NULL_MOVE_KEY;

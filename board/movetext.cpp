@@ -36,14 +36,6 @@ bool isCastling(const Move& m, int colour, bool kingSide) {
     return m.from() == cs.kingFrom && m.to() == cs.kingTo;
 }
 
-// True when the move, made on the Board, does not leave the mover's king attacked.
-bool legalAfterMake(Board* b, const Move& m) {
-    b->makemove(m);
-    bool ok = b->positionLegal();
-    b->takebackmove();
-    return ok;
-}
-
 }  // namespace
 
 std::string Move::toString() const {
@@ -94,7 +86,7 @@ std::string toSAN(const Move& m, Board* b) {
             std::vector<Move> legal;
             for (const Move& c : cands) {
                 if (c.getPiece() != m.getPiece()) continue;
-                if (legalAfterMake(b, c)) legal.push_back(c);
+                if (b->leavesKingSafe(c)) legal.push_back(c);
             }
             if (legal.empty()) return "ILLEGAL";
             std::string dis;
@@ -132,7 +124,7 @@ std::string toSAN(const Move& m, Board* b) {
         b->gen(1, true);
         const MoveStack& replies = b->moveStacks[1];
         bool escape = false;
-        for (int i = 0; i < replies.count && !escape; ++i) escape = legalAfterMake(b, replies.moves[i]);
+        for (int i = 0; i < replies.count && !escape; ++i) escape = b->leavesKingSafe(replies.moves[i]);
         text += escape ? '+' : '#';
     }
     b->takebackmove();
@@ -209,7 +201,7 @@ Move sanToMove(std::string san, int& code, Board* b) {
     if (samePiece.empty()) return result;
     std::vector<Move> legal;
     for (const Move& c : samePiece) {
-        if (legalAfterMake(b, c)) legal.push_back(c);
+        if (b->leavesKingSafe(c)) legal.push_back(c);
     }
     if (legal.size() >= 2) {
         code = 3;

@@ -953,11 +953,7 @@ bool Search::lineMovePlayable(const Move& pm) {
     b->gen(0, true);
     const Move found = findMove(b->moveStacks[0], pm.from(), pm.to(), pm.getPromPiece());
     if (found.isEmpty() || found.word != pm.word) return false;
-    const int mover = b->side;
-    b->makemove(pm);
-    const bool legal = !b->kingAttacked(mover);
-    b->takebackmove();
-    return legal;
+    return b->leavesKingSafe(pm);
 }
 
 void Search::dumpSearchStats() {

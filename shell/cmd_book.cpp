@@ -19,15 +19,13 @@ Move Controller::randomBookMove() {
     weights.reserve(list.count);
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
-        board->makemove(m);
-        if (board->positionLegal()) {
+        board->leavesKingSafe(m, [&] {
             BookRecord key(board->get_z1_hash(), board->get_z2_hash(), board->sideToMove());
             if (book.lookup(key)) {
                 candidates.push_back(m);
                 weights.push_back(key.get_count());
             }
-        }
-        board->takebackmove();
+        });
     }
     if (candidates.empty()) return Move(0);
     const int pick = pickWeighted(weights, bookRandom());

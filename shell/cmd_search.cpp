@@ -38,10 +38,7 @@ Move legalRootMove(Board* b, const Move& best) {
     Move firstLegal(0);
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
-        b->makemove(m);
-        const bool ok = b->positionLegal();
-        b->takebackmove();
-        if (!ok) continue;
+        if (!b->leavesKingSafe(m)) continue;
         if (m.word == best.word) return m;
         if (firstLegal.isEmpty()) firstLegal = m;
     }

@@ -20,11 +20,7 @@ void Controller::updateStatus() {
 
     bool hasLegalMove = false;
     MoveStack& list = b->moveStacks[0];
-    for (int i = 0; i < list.count && !hasLegalMove; ++i) {
-        b->makemove(list.moves[i]);
-        hasLegalMove = b->positionLegal();
-        b->takebackmove();
-    }
+    for (int i = 0; i < list.count && !hasLegalMove; ++i) hasLegalMove = b->leavesKingSafe(list.moves[i]);
 
     bool over = false;
     bool draw = false;
