@@ -337,6 +337,8 @@ constexpr uint32_t NULL_MOVE_KEY = 0xCCAFFECCu;
 
 // ---- FEN set-up, dumps and move text: free functions (board/movetext.cpp) ----
 std::string toSAN(const Move& m, Board* b);
+// sanToMove's result codes; the move it answers is defined only for SAN_FOUND.
+enum : int { SAN_FOUND = 0, SAN_SYNTAX_ERROR = 1, SAN_NO_SUCH_MOVE = 2, SAN_AMBIGUOUS = 3 };
 Move sanToMove(std::string san, int& code, Board* b);
 std::vector<Move> findMoves(const MoveStack& list, int fromTemplate, int to, int promPiece, bool fileKnown,
                             bool rankKnown);

@@ -133,7 +133,7 @@ std::string toSAN(const Move& m, Board* b) {
 
 Move sanToMove(std::string san, int& code, Board* b) {
     Move result(0);
-    code = 1;
+    code = SAN_SYNTAX_ERROR;
     if (san.size() <= 1) return result;
 
     for (int i = 0; i < 2; ++i) {
@@ -197,17 +197,17 @@ Move sanToMove(std::string san, int& code, Board* b) {
     for (const Move& c : cands) {
         if (c.getPiece() == piece) samePiece.push_back(c);
     }
-    code = 2;
+    code = SAN_NO_SUCH_MOVE;
     if (samePiece.empty()) return result;
     std::vector<Move> legal;
     for (const Move& c : samePiece) {
         if (b->leavesKingSafe(c)) legal.push_back(c);
     }
     if (legal.size() >= 2) {
-        code = 3;
+        code = SAN_AMBIGUOUS;
         return result;
     }
     if (legal.empty()) return result;
-    code = 0;
+    code = SAN_FOUND;
     return legal[0];
 }

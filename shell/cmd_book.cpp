@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "shell/book.h"
+#include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/options.h"
@@ -84,12 +85,12 @@ public:
         int games = 0, positions = 0;
         try {
             pgn->create();
-            readGames(pgn, [&] { pgn->openPGNFile(pgnPath.c_str()); });
+            readGames(owner, [&] { pgn->openPGNFile(pgnPath.c_str()); });
             for (;;) {
                 ++games;
                 collectGame(pgn, games, depth, records, positions);
                 if (pgn->end_of_pgn_db()) break;
-                readGames(pgn, [&] { pgn->nextGame(); });
+                readGames(owner, [&] { pgn->nextGame(); });
             }
         } catch (const ParseErrorException& e) {
             b->gen(0, true);
@@ -109,16 +110,6 @@ public:
     }
 
 private:
-    // A failed reading leaves the Board after the moves it made.
-    template <typename F> void readGames(PGNParser* pgn, F read) {
-        try {
-            read();
-        } catch (const ParseErrorException&) {
-            owner->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
-            throw;
-        }
-    }
-
     // Replays the first depth half-moves of the game just read and records the
     // positions the winner (either side in a draw) reached.
     void collectGame(PGNParser* pgn, int games, long long depth, std::vector<BookRecord>& records, int& positions) {

@@ -76,9 +76,9 @@ void Controller::CmdMove::execute(std::string& args) {
 Controller::CmdSanMove::CmdSanMove() { names.push_back("M"); }
 const char* Controller::CmdSanMove::describtion() { return "Make move using SAN."; }
 void Controller::CmdSanMove::execute(std::string& args) {
-    int code = 0;
+    int code = SAN_FOUND;
     Move m = sanToMove(args, code, owner->board);
-    if (code != 0) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
+    if (code != SAN_FOUND) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
     playMove(owner, m);
 }
 

@@ -2,26 +2,13 @@
 #include <iostream>
 
 #include "board/board.h"
+#include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/options.h"
 #include "shell/pgnparse.h"
 
 namespace {
-
-// Runs a reading step; afterwards the game index counts the moves the reading
-// left on the Board, so the stepper never walks moves of another position.
-template <typename F> void readGames(Controller* c, F read) {
-    PGNParser* pgn = PGNParser::getHandle();
-    try {
-        read(pgn);
-    } catch (const ParseErrorException& e) {
-        c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
-        c->board->gen(0, true);
-        throw BadCmdException(e.what(), PGN_OR_BOOK);
-    }
-    c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
-}
 
 std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
 
@@ -44,7 +31,9 @@ public:
     const char* describtion() override { return "PGN <filename> - opens a PGN database file."; }
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
-        readGames(owner, [&](PGNParser* pgn) { openDatabase(pgn, path); });
+        PGNParser* pgn = PGNParser::getHandle();
+        // Afterwards the game index counts the moves the reading left on the Board.
+        owner->pgnMoveIndex = readGames(owner, [&] { openDatabase(pgn, path); });
         owner->pgnOpen = true;
     }
 };
@@ -56,7 +45,8 @@ public:
     const char* describtion() override { return "Gets the next game from an opened PGN database file."; }
     void execute(std::string&) override {
         requireOpen(owner);
-        readGames(owner, [](PGNParser* pgn) { pgn->nextGame(); });
+        PGNParser* pgn = PGNParser::getHandle();
+        owner->pgnMoveIndex = readGames(owner, [&] { pgn->nextGame(); });
     }
 };
 
@@ -67,8 +57,9 @@ public:
     const char* describtion() override { return "Scan syntax of complete database."; }
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
+        PGNParser* pgn = PGNParser::getHandle();
         int count = 0;
-        readGames(owner, [&](PGNParser* pgn) {
+        owner->pgnMoveIndex = readGames(owner, [&] {
             openDatabase(pgn, path);
             count = 1;
             while (!pgn->end_of_pgn_db()) {

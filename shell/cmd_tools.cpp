@@ -82,9 +82,9 @@ bool parseEPD(std::string line, std::string& id, int& kind, std::vector<Move>& m
         const std::size_t sp = moveText.find(' ');
         const std::string san = moveText.substr(0, sp);
         moveText.erase(0, sp == std::string::npos ? moveText.size() : sp + 1);
-        int code = 0;
+        int code = SAN_FOUND;
         const Move m = sanToMove(san, code, b);
-        if (code != 0) return false;
+        if (code != SAN_FOUND) return false;
         moves.push_back(m);
     }
     return true;

@@ -2,7 +2,9 @@
 #pragma once
 #include <string>
 
+#include "board/board.h"
 #include "shell/controller.h"
+#include "shell/pgnparse.h"
 
 // What "setboard" says of a position it does not take.
 constexpr const char* FEN_ERROR_MESSAGE = "Error! FEN String not recognized.";
@@ -11,6 +13,23 @@ constexpr const char* FEN_ERROR_MESSAGE = "Error! FEN String not recognized.";
 // arithmetic inside, the result clamped to the int range. Used by "go" and "s".
 int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increment, int clock,
                      int movesLeft, int plyCount);
+
+// Runs a reading step of the PGN reader (opening a file, reading on), which plays the games
+// it reads on the Board. A reading that fails leaves the Board after the moves it made: the
+// game index then counts them, so "pgn" never walks moves of another position, the ply-0
+// list is made to fit, and the reader's error becomes the command's. Answers the number of
+// moves of the game read.
+template <typename F> int readGames(Controller* c, F read) {
+    PGNParser* pgn = PGNParser::getHandle();
+    try {
+        read();
+    } catch (const ParseErrorException& e) {
+        c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
+        c->board->gen(0, true);
+        throw BadCmdException(e.what(), PGN_OR_BOOK);
+    }
+    return static_cast<int>(pgn->getMoveList().size());
+}
 
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \

@@ -390,16 +390,16 @@ void PGNParser::parseMoveNumber() {
 }
 
 void PGNParser::parseSanMove() {
-    int code = 0;
+    int code = SAN_FOUND;
     const Move m = sanToMove(current.text, code, board);
     if (verbose)
         errorLog << "MOVE NO#: " << board->nMoves() << "     " << m.toString() << "               [lineno=" << line
                  << "]" << '\n';
     switch (code) {
-        case 0: break;
-        case 1: throw ParseErrorException("Syntax Error in SAN-Move.", PGN_MOVE);
-        case 2: throw ParseErrorException("SAN-Move not possible.", PGN_MOVE);
-        case 3: throw ParseErrorException("Move is ambiguous.", PGN_MOVE);
+        case SAN_FOUND: break;
+        case SAN_SYNTAX_ERROR: throw ParseErrorException("Syntax Error in SAN-Move.", PGN_MOVE);
+        case SAN_NO_SUCH_MOVE: throw ParseErrorException("SAN-Move not possible.", PGN_MOVE);
+        case SAN_AMBIGUOUS: throw ParseErrorException("Move is ambiguous.", PGN_MOVE);
         default: throw ParseErrorException("SAN-Move error.", PGN_MOVE);
     }
     // The game history has room for this many plies from the start position.

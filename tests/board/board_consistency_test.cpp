@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -129,15 +130,6 @@ Snapshot snap(const Board& b) {
     return ::testing::AssertionSuccess();
 }
 
-std::string moveText(const Move& m) {
-    std::string s;
-    s += static_cast<char>('a' + (m.from() & 7));
-    s += static_cast<char>('8' - (m.from() >> 3));
-    s += static_cast<char>('a' + (m.to() & 7));
-    s += static_cast<char>('8' - (m.to() >> 3));
-    return s;
-}
-
 struct Walker {
     Board* b;
     uint64_t checked = 0;
@@ -182,7 +174,7 @@ struct Walker {
             const Snapshot before = snap(*b);
             const Mailbox after = apply(mb, m, us);
             std::string saved = path;
-            path += " " + moveText(m);
+            path += " " + dral_test::coord(m);
             b->makemove(m);
             ::testing::AssertionResult r = matchesScratch(*b, after);
             if (!r) fail(std::string("after make: ") + r.message());

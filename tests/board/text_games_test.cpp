@@ -53,7 +53,7 @@ TEST(MoveTextGames, ReadAndWriteEveryMove) {
             b->gen(0, true);
             int code = -1;
             Move m = sanToMove(san, code, b);
-            ASSERT_EQ(code, 0) << "game " << g + 1 << " move " << san;
+            ASSERT_EQ(code, SAN_FOUND) << "game " << g + 1 << " move " << san;
             EXPECT_EQ(toSAN(m, b), san) << "game " << g + 1;
             b->makemove(m);
             ASSERT_TRUE(b->positionLegal()) << "game " << g + 1 << " move " << san;
@@ -92,7 +92,7 @@ TEST(MoveTextGames, PuzzleKeyMoves) {
         for (std::string san; keys >> san;) {
             int code = -1;
             Move m = sanToMove(san, code, b);
-            ASSERT_EQ(code, 0) << fen << " " << san;
+            ASSERT_EQ(code, SAN_FOUND) << fen << " " << san;
             EXPECT_EQ(toSAN(m, b), san) << fen;
         }
         ++positions;

@@ -134,7 +134,7 @@ TEST(MoveText, SanToMoveReads) {
         Board* b = setUpWithMoves(c.fen);
         int code = -1;
         Move m = sanToMove(c.san, code, b);
-        EXPECT_EQ(code, 0) << c.fen << " " << c.san;
+        EXPECT_EQ(code, SAN_FOUND) << c.fen << " " << c.san;
         EXPECT_EQ(m.from(), sq(c.from)) << c.san;
         EXPECT_EQ(m.to(), sq(c.to)) << c.san;
         if (c.prom) {
@@ -151,16 +151,17 @@ TEST(MoveText, SanToMoveErrors) {
         int code;
     };
     const Case cases[] = {
-        {kCastle, "0-0", 1},   {kPromote, "e8Q", 1}, {kStart, "nf3", 1},   {kStart, "Nd9", 1},
-        {kStart, "Nf3!+", 1},  {kStart, "Nzd2", 1},  {kStart, "N", 1},     {kStart, "", 1},
-        {kStart, "Nf", 1},     {kStart, "O-", 1},    {kStart, "Ngg1f3", 1}, {kPromote, "e8=", 1},
-        {kPromote, "=Q", 1},   {kStart, "Nf3!!!", 1},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "Nf3", 2},
-        {kStart, "Nd2", 2},    // d2 holds a White pawn
-        {kStart, "Ke2", 2},
-        {kPinned, "Nfd2", 2},  // the only knight named is pinned
-        {kKnights, "Nd2", 3},
-        {kPromote, "e8", 3},   // all four promotions match
+        {kCastle, "0-0", SAN_SYNTAX_ERROR},   {kPromote, "e8Q", SAN_SYNTAX_ERROR}, {kStart, "nf3", SAN_SYNTAX_ERROR},
+        {kStart, "Nd9", SAN_SYNTAX_ERROR},    {kStart, "Nf3!+", SAN_SYNTAX_ERROR}, {kStart, "Nzd2", SAN_SYNTAX_ERROR},
+        {kStart, "N", SAN_SYNTAX_ERROR},      {kStart, "", SAN_SYNTAX_ERROR},      {kStart, "Nf", SAN_SYNTAX_ERROR},
+        {kStart, "O-", SAN_SYNTAX_ERROR},     {kStart, "Ngg1f3", SAN_SYNTAX_ERROR}, {kPromote, "e8=", SAN_SYNTAX_ERROR},
+        {kPromote, "=Q", SAN_SYNTAX_ERROR},   {kStart, "Nf3!!!", SAN_SYNTAX_ERROR},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "Nf3", SAN_NO_SUCH_MOVE},
+        {kStart, "Nd2", SAN_NO_SUCH_MOVE},    // d2 holds a White pawn
+        {kStart, "Ke2", SAN_NO_SUCH_MOVE},
+        {kPinned, "Nfd2", SAN_NO_SUCH_MOVE},  // the only knight named is pinned
+        {kKnights, "Nd2", SAN_AMBIGUOUS},
+        {kPromote, "e8", SAN_AMBIGUOUS},  // all four promotions match
     };
     for (const Case& c : cases) {
         Board* b = setUpWithMoves(c.fen);
@@ -195,7 +196,7 @@ TEST(MoveText, SanRoundTrip) {
             std::string san = toSAN(m, b);
             int code = -1;
             Move back = sanToMove(san, code, b);
-            EXPECT_EQ(code, 0) << fen << " " << m.toString() << " " << san;
+            EXPECT_EQ(code, SAN_FOUND) << fen << " " << m.toString() << " " << san;
             EXPECT_EQ(back.word, m.word) << fen << " " << m.toString() << " " << san;
         }
     }

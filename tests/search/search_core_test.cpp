@@ -18,12 +18,12 @@
 #include "shell/console.h"
 #include "shell/options.h"
 #include "support/position.h"
+#include "support/squares.h"
 
 namespace {
 
 using CoutCapture = dral_test::CaptureOut;
-
-int square(const std::string& s) { return (8 - (s[1] - '0')) * 8 + (s[0] - 'a'); }
+using dral_test::sq;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
     // The generated word of a move given as "e2e4" in the current position.
     Move mv(const std::string& text) {
         board->gen(0, true);
-        Move m = findMove(board->moveStacks[0], square(text.substr(0, 2)), square(text.substr(2, 2)),
+        Move m = findMove(board->moveStacks[0], sq(text.substr(0, 2)), sq(text.substr(2, 2)),
                           text.size() > 4 ? 5 : 0);
         EXPECT_FALSE(m.isEmpty()) << text;
         return m;
@@ -436,8 +436,8 @@ TEST_F(SearchTest, PickerScoresLeftoverPushPromotionsByHistory) {
     list.killer2 = Move(0);
     board->histHeuristic.reset();
     int* hist = board->histHeuristic.counter;
-    hist[square("b8") * 64 + square("b7")] = 400;
-    hist[square("d1") * 64 + square("e1")] = 100;
+    hist[sq("b8") * 64 + sq("b7")] = 400;
+    hist[sq("d1") * 64 + sq("e1")] = 100;
     IncMoveGen g(board, ply, Move(0), IncMoveGen::HASH_MOVE);
     std::vector<std::string> seq;
     Move m;

@@ -7,23 +7,14 @@
 
 #include "board/board.h"
 #include "support/position.h"
+#include "support/squares.h"
 
 namespace boardtest {
 
+using dral_test::coord;
 using dral_test::setUp;
+using dral_test::sq;
 using dral_test::startPosition;
-
-inline int sq(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
-
-inline std::string coord(const Move& m) {
-    std::string s;
-    s += static_cast<char>('a' + (m.from() & 7));
-    s += static_cast<char>('8' - (m.from() >> 3));
-    s += static_cast<char>('a' + (m.to() & 7));
-    s += static_cast<char>('8' - (m.to() >> 3));
-    if (m.isPromotion()) s += "??nbrq"[m.getPromPiece()];
-    return s;
-}
 
 inline std::vector<std::string> listOf(const Board& b, int ply) {
     std::vector<std::string> out;
