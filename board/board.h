@@ -174,7 +174,12 @@ public:
     bool canSwitchSide() const;
 
     // ---- pseudo-legal generation ----
+    // Every pseudo-legal move of the side to move into list ply; without `all`, only
+    // its quiet moves, appended to what the list holds.
     int gen(int ply, bool all);
+    // List ply cleared and filled with the pawn captures and promotions, then the
+    // rank-and-file and the diagonal captures of the side to move.
+    void genPawnSliderCaps(int ply);
     int genWhiteFileRankAttacks(int ply, bool all);
     int genWhiteDiagonalAttacks(int ply, bool all);
     int genWhiteKnightAttacks(int ply, bool all);

@@ -54,7 +54,7 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
             if (dir == d1 || dir == d2) continue;
         }
         if (b.isAttacked(t, XSIDE(US))) continue;
-        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | KING << 16 | x << 19) | MF_CAPTURE)));
+        if (x) l.push(captureMove(k, t, KING, x));
         else l.push(Move(k, t, KING, 0));
     }
 }
@@ -105,20 +105,18 @@ inline bool epLegal(Board& b, const Move& m) {
 template <int US>
 inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k) {
     if ((US == WHITE ? b.pinnedByBlackPiece(r, k) : b.pinnedByWhitePiece(r, k)) != 0) return;
-    int piece = b.pieceOn<US>(r);
-    uint32_t w = static_cast<uint32_t>(r | s << 8 | piece << 16);
-    if (s == c) w |= MF_CAPTURE | static_cast<uint32_t>(p) << 19;
+    const int piece = b.pieceOn<US>(r);
+    Move m = s == c ? captureMove(r, s, piece, p) : Move(r, s, piece, 0);
     if (piece != PAWN) {
-        l.push(Move(static_cast<int>(w)));
+        l.push(m);
         return;
     }
-    w |= MF_PAWN;
+    m.word |= MF_PAWN;
     if (s != c) {
-        if (r == s + (US == WHITE ? 16 : -16)) w |= MF_PAWN2;
-        else if (COL(r) != COL(s)) w |= MF_EP | PAWN << 19;
+        if (r == s + (US == WHITE ? 16 : -16)) m.word |= MF_PAWN2;
+        else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
-    Move m(static_cast<int>(w));
-    if ((w & MF_EP) && !epLegal<US>(b, m)) return;
+    if (m.isEpCapture() && !epLegal<US>(b, m)) return;
     if (US == WHITE ? s < 8 : s >= 56) {
         m.word |= MF_PROM;
         l.pushProm(m);
@@ -136,7 +134,7 @@ inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
     while (f) {
         int r = popTarget<US>(f);
         if ((US == WHITE ? b.pinnedToWhiteKing(r) : b.pinnedToBlackKing(r)) != 0) continue;
-        const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+        const Move m = epCaptureMove(r, ep);
         if (epLegal<US>(b, m)) l.push(m);
     }
 }

@@ -92,6 +92,18 @@ public:
 
 std::ostream& operator<<(std::ostream& os, const Move& m);
 
+// A capture of `captured` on `to`: the capture bit and the captured code (a pawn's
+// flag is the caller's). Built at every capture of every generation, so always inlined.
+__attribute__((always_inline)) constexpr Move captureMove(int from, int to, int piece, int captured) {
+    return Move(static_cast<int>((static_cast<uint32_t>(from | to << 8 | piece << 16) | MF_CAPTURE) |
+                                 static_cast<uint32_t>(captured) << 19));
+}
+
+// An en-passant capture: the captured pawn's code, but no capture bit.
+__attribute__((always_inline)) constexpr Move epCaptureMove(int from, int to) {
+    return Move(static_cast<int>(static_cast<uint32_t>(from | to << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+}
+
 // The king's move of a castling (flag byte: the castling bit alone).
 constexpr Move castleMove(int colour, bool kingSide) {
     return Move(castleSquares(colour, kingSide).kingFrom, castleSquares(colour, kingSide).kingTo, KING,
