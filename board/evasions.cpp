@@ -32,14 +32,14 @@ inline uint64_t checkersOf(const Board& b, int k) {
 // checking slider, which would still reach the square beyond the king.
 template <int US>
 inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checkers) {
-    // The line kinds of the first two checkers (0 for a pawn or a knight).
-    int d1 = 0, d2 = 0;
+    // The line kinds of the first two checkers (none for a pawn or a knight).
+    int d1 = NO_LINE, d2 = NO_LINE;
     {
         const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns;
         uint64_t c = checkers;
         for (int i = 0; i < 2 && c; ++i) {
             int sq = popFirst<US>(c);
-            int kind = (tPawns & squareMask[sq]) ? 0 : direction[sq][k];
+            int kind = (tPawns & squareMask[sq]) ? NO_LINE : direction[sq][k];
             (i == 0 ? d1 : d2) = kind;
         }
     }
@@ -76,7 +76,7 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
         movers = knightMoves[s] & uKnights;
         // From s one square back towards our side, and the rank a double step lands on.
         constexpr int BACK = US == WHITE ? 8 : -8, DOUBLE_ROW = US == WHITE ? 4 : 3;
-        if (US == WHITE ? s < 48 : s >= 16) {
+        if (US == WHITE ? s < SQ_A2 : s > SQ_H7) {  // a square a pawn can push to
             const uint64_t occ = b.wPieces | b.bPieces;
             if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
             else if (ROW(s) == DOUBLE_ROW && !(occ & squareMask[s + BACK]) && (uPawns & squareMask[s + 2 * BACK]))
@@ -117,7 +117,7 @@ inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k)
         else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
     if (m.isEpCapture() && !epLegal<US>(b, m)) return;
-    if (US == WHITE ? s < 8 : s >= 56) {
+    if (US == WHITE ? s <= SQ_H8 : s >= SQ_A1) {  // the last rank
         m.word |= MF_PROM;
         l.pushProm(m);
     } else {

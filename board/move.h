@@ -13,8 +13,14 @@ constexpr int COL(int sq) { return sq & 7; }
 constexpr int ROW(int sq) { return sq >> 3; }
 constexpr int XSIDE(int colour) { return colour ^ 3; }
 
-// The squares castling uses (0 = a8, 63 = h1).
+// Square names (0 = a8, 63 = h1).
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;
+constexpr int SQ_A7 = 8, SQ_B7 = 9, SQ_C7 = 10, SQ_D7 = 11, SQ_E7 = 12, SQ_F7 = 13, SQ_G7 = 14, SQ_H7 = 15;
+constexpr int SQ_A6 = 16, SQ_B6 = 17, SQ_C6 = 18, SQ_D6 = 19, SQ_E6 = 20, SQ_F6 = 21, SQ_G6 = 22, SQ_H6 = 23;
+constexpr int SQ_A5 = 24, SQ_B5 = 25, SQ_C5 = 26, SQ_D5 = 27, SQ_E5 = 28, SQ_F5 = 29, SQ_G5 = 30, SQ_H5 = 31;
+constexpr int SQ_A4 = 32, SQ_B4 = 33, SQ_C4 = 34, SQ_D4 = 35, SQ_E4 = 36, SQ_F4 = 37, SQ_G4 = 38, SQ_H4 = 39;
+constexpr int SQ_A3 = 40, SQ_B3 = 41, SQ_C3 = 42, SQ_D3 = 43, SQ_E3 = 44, SQ_F3 = 45, SQ_G3 = 46, SQ_H3 = 47;
+constexpr int SQ_A2 = 48, SQ_B2 = 49, SQ_C2 = 50, SQ_D2 = 51, SQ_E2 = 52, SQ_F2 = 53, SQ_G2 = 54, SQ_H2 = 55;
 constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
 
 // Castle-right bits of Board::castle.
@@ -161,9 +167,11 @@ public:
     int counter[4096];
     HistHeuristic() { reset(); }
     void reset();
-    // Index to * 64 + from; halves the table before a counter could overflow.
+    // A move's counter: one per (to, from) pair, whichever side moves.
+    static int indexOf(const Move& m) { return m.to() * 64 + m.from(); }
+    // Halves the table before a counter could overflow.
     void add(const Move& m, int bonus) {
-        int& c = counter[m.to() * 64 + m.from()];
+        int& c = counter[indexOf(m)];
         c += bonus;
         if (c > (1 << 30) || c < -(1 << 30)) halve();
     }

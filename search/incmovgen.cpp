@@ -108,7 +108,7 @@ void IncMoveGen::genQuiets() {
         if (m.word == h || m.word == k1 || m.word == k2)
             list->score[i] = SKIP;
         else if (!m.isCapture())
-            list->score[i] = counter[m.to() * 64 + m.from()];
+            list->score[i] = counter[HistHeuristic::indexOf(m)];
         // Leftover captures keep their exchange value; push promotions and en
         // passant carry no capture bit, so they are scored as quiet moves.
     }
@@ -131,7 +131,7 @@ void IncMoveGen::genEvasions() {
             const int see = board->see(m);
             s = see >= 0 ? see + EVADE_GOOD_CAPTURE : see + EVADE_BAD_CAPTURE;
         } else
-            s = counter[m.to() * 64 + m.from()];
+            s = counter[HistHeuristic::indexOf(m)];
         list->score[i] = s;
     }
     index = 0;
