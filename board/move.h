@@ -101,7 +101,7 @@ std::ostream& operator<<(std::ostream& os, const Move& m);
 // A capture of `captured` on `to`: the capture bit and the captured code (a pawn's
 // flag is the caller's). Built at every capture of every generation, so always inlined.
 __attribute__((always_inline)) constexpr Move captureMove(int from, int to, int piece, int captured) {
-    return Move(static_cast<int>((static_cast<uint32_t>(from | to << 8 | piece << 16) | MF_CAPTURE) |
+    return Move(static_cast<int>(Move(from, to, piece, static_cast<int>(MF_CAPTURE >> 24)).word |
                                  static_cast<uint32_t>(captured) << 19));
 }
 

@@ -132,8 +132,7 @@ inline int genPawnCaps(Board& b) {
             int to = popNext<S>(t);
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
-            Move m = captureMove(US == WHITE ? to + delta : to - delta, to, PAWN, x);
-            m.word |= MF_PAWN;
+            Move m(static_cast<int>(captureMove(US == WHITE ? to + delta : to - delta, to, PAWN, x).word | MF_PAWN));
             if (US == WHITE ? to < 8 : to >= 56) {  // the last rank
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
