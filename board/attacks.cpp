@@ -4,11 +4,11 @@
 template <int BY>
 int Board::pinnedBy(int sq, int kingSq) const {
     int k = direction[sq][kingSq];
-    if (k == 0) return 0;
+    if (k == NO_LINE) return 0;
     uint64_t a = lineAttacks(sq, k);
     if (!(a & squareMask[kingSq])) return 0;
     const uint64_t queens = BY == WHITE ? wQueens : bQueens;
-    uint64_t sliders = (k <= 2) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);
+    uint64_t sliders = (k <= FILE_LINE) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);
     return (a & sliders) ? k : 0;
 }
 
@@ -53,9 +53,9 @@ bool Board::moveLegal(const Move& m) {
     int d = direction[from][to];
     switch (piece) {
         case KNIGHT: case KING: return true;
-        case BISHOP: if (d != 3 && d != 4) return false; break;
-        case ROOK: if (d != 1 && d != 2) return false; break;
-        default: if (d == 0) return false; break;
+        case BISHOP: if (d != DIAG_H8A1_LINE && d != DIAG_A8H1_LINE) return false; break;
+        case ROOK: if (d != RANK_LINE && d != FILE_LINE) return false; break;
+        default: if (d == NO_LINE) return false; break;
     }
     return !(betweenSquares[from][to] & occ);
 }

@@ -134,13 +134,11 @@ uint64_t squares(std::initializer_list<int> list) {
 }
 
 // Which occupancy bit stands for (row, file) on each kind of line.
-enum LineKind { RANK_LINE, FILE_LINE, DIAG9_LINE, DIAG7_LINE };
-
 int lineBit(LineKind kind, int row, int file) {
     switch (kind) {
         case RANK_LINE: return file;
         case FILE_LINE: return 7 - row;
-        case DIAG9_LINE: return row < file ? row : file;
+        case DIAG_A8H1_LINE: return row < file ? row : file;
         default: return (7 - row) < file ? 7 - row : file;
     }
 }
@@ -181,10 +179,10 @@ void initFixedMasks() {
     bShortCastlePath = squares({SQ_F8, SQ_G8});
     notFileA = ~fileMask[0];
     notFileH = ~fileMask[7];
-    cornerA1 = squares({56, 57, 48, 49});
-    cornerA8 = squares({0, 1, 8, 9});
-    cornerH1 = squares({62, 63, 54, 55});
-    cornerH8 = squares({6, 7, 14, 15});
+    cornerA1 = squares({SQ_A1, SQ_B1, SQ_A2, SQ_B2});
+    cornerA8 = squares({SQ_A8, SQ_B8, SQ_A7, SQ_B7});
+    cornerH1 = squares({SQ_G1, SQ_H1, SQ_G2, SQ_H2});
+    cornerH8 = squares({SQ_G8, SQ_H8, SQ_G7, SQ_H7});
 }
 
 // Each square's bit on the rotated boards, and where its file and diagonals lie there.
@@ -236,8 +234,8 @@ void initLineTables() {
         for (int occ = 0; occ < 256; ++occ) {
             walkLine(s, occ, RANK_LINE, 0, 1, rankAttacks[s][occ], rankMobility[s][occ]);
             walkLine(s, occ, FILE_LINE, 1, 0, fileAttacks[s][occ], fileMobility[s][occ]);
-            walkLine(s, occ, DIAG9_LINE, 1, 1, diagA8H1Attacks[s][occ], diagA8H1Mobility[s][occ]);
-            walkLine(s, occ, DIAG7_LINE, 1, -1, diagH8A1Attacks[s][occ], diagH8A1Mobility[s][occ]);
+            walkLine(s, occ, DIAG_A8H1_LINE, 1, 1, diagA8H1Attacks[s][occ], diagA8H1Mobility[s][occ]);
+            walkLine(s, occ, DIAG_H8A1_LINE, 1, -1, diagH8A1Attacks[s][occ], diagH8A1Mobility[s][occ]);
         }
     }
     for (int s = 0; s < 64; ++s) bishopLines[s] = diagA8H1Attacks[s][0] | diagH8A1Attacks[s][0] | squareMask[s];
@@ -265,25 +263,26 @@ void initDirections() {
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {
             int d = a - b;
-            if (a == b) direction[a][b] = 0;
-            else if ((a & 7) == (b & 7)) direction[a][b] = 2;
-            else if ((a >> 3) == (b >> 3)) direction[a][b] = 1;
-            else if (d % 9 == 0) direction[a][b] = 4;
-            else if (d % 7 == 0) direction[a][b] = 3;
-            else direction[a][b] = 0;
+            if (a == b) direction[a][b] = NO_LINE;
+            else if ((a & 7) == (b & 7)) direction[a][b] = FILE_LINE;
+            else if ((a >> 3) == (b >> 3)) direction[a][b] = RANK_LINE;
+            else if (d % 9 == 0) direction[a][b] = DIAG_A8H1_LINE;
+            else if (d % 7 == 0) direction[a][b] = DIAG_H8A1_LINE;
+            else direction[a][b] = NO_LINE;
         }
     }
 }
 
 // The squares strictly between two squares of a line kind, from the directions.
 void initBetween() {
+    // By line kind.
     static const int step[5] = {0, 1, 8, 7, 9};
     for (int a = 0; a < 64; ++a) {
         betweenSquares[a][a] = 0;
         for (int b = a + 1; b < 64; ++b) {
             uint64_t between = 0;
             int dir = direction[a][b];
-            if (dir) {
+            if (dir != NO_LINE) {
                 int e = step[dir];
                 for (int k = 1; k < (b - a) / e; ++k) between |= squareMask[a + k * e];
             }

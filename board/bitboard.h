@@ -65,7 +65,9 @@ extern int rankMobility[64][256];
 extern int fileMobility[64][256];
 extern int diagA8H1Mobility[64][256];
 extern int diagH8A1Mobility[64][256];
-extern int direction[64][64];
+// What joins two squares in `direction`, and the line of lineAttacks.
+enum LineKind { NO_LINE = 0, RANK_LINE = 1, FILE_LINE = 2, DIAG_H8A1_LINE = 3, DIAG_A8H1_LINE = 4 };
+extern int direction[64][64];  // a LineKind
 extern uint64_t betweenSquares[64][64];
 extern int distance[64][64];
 extern int lsb16[65536];

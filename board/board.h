@@ -174,7 +174,12 @@ public:
     bool canSwitchSide() const;
 
     // ---- pseudo-legal generation ----
+    // Every pseudo-legal move of the side to move into list ply; without `all`, only
+    // its quiet moves, appended to what the list holds.
     int gen(int ply, bool all);
+    // List ply cleared and filled with the pawn captures and promotions, then the
+    // rank-and-file and the diagonal captures of the side to move.
+    void genPawnSliderCaps(int ply);
     int genWhiteFileRankAttacks(int ply, bool all);
     int genWhiteDiagonalAttacks(int ply, bool all);
     int genWhiteKnightAttacks(int ply, bool all);
@@ -202,14 +207,13 @@ public:
         return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
                diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
     }
-    // The attack set of sq along one line kind of `direction` (1 rank, 2 file,
-    // 3 step-7 diagonal, 4 step-9 diagonal); empty for 0.
+    // The attack set of sq along one line kind of `direction`; empty for NO_LINE.
     uint64_t lineAttacks(int sq, int kind) const {
         switch (kind) {
-            case 1: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
-            case 2: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
-            case 3: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
-            case 4: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
+            case RANK_LINE: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
+            case FILE_LINE: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
+            case DIAG_H8A1_LINE: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
+            case DIAG_A8H1_LINE: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
             default: return 0;
         }
     }

@@ -32,14 +32,14 @@ inline uint64_t checkersOf(const Board& b, int k) {
 // checking slider, which would still reach the square beyond the king.
 template <int US>
 inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checkers) {
-    // The line kinds of the first two checkers (0 for a pawn or a knight).
-    int d1 = 0, d2 = 0;
+    // The line kinds of the first two checkers (none for a pawn or a knight).
+    int d1 = NO_LINE, d2 = NO_LINE;
     {
         const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns;
         uint64_t c = checkers;
         for (int i = 0; i < 2 && c; ++i) {
             int sq = popFirst<US>(c);
-            int kind = (tPawns & squareMask[sq]) ? 0 : direction[sq][k];
+            int kind = (tPawns & squareMask[sq]) ? NO_LINE : direction[sq][k];
             (i == 0 ? d1 : d2) = kind;
         }
     }
@@ -54,7 +54,7 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
             if (dir == d1 || dir == d2) continue;
         }
         if (b.isAttacked(t, XSIDE(US))) continue;
-        if (x) l.push(Move(static_cast<int>(static_cast<uint32_t>(k | t << 8 | KING << 16 | x << 19) | MF_CAPTURE)));
+        if (x) l.push(captureMove(k, t, KING, x));
         else l.push(Move(k, t, KING, 0));
     }
 }
@@ -76,7 +76,7 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
         movers = knightMoves[s] & uKnights;
         // From s one square back towards our side, and the rank a double step lands on.
         constexpr int BACK = US == WHITE ? 8 : -8, DOUBLE_ROW = US == WHITE ? 4 : 3;
-        if (US == WHITE ? s < 48 : s >= 16) {
+        if (US == WHITE ? s < SQ_A2 : s > SQ_H7) {  // a square a pawn can push to
             const uint64_t occ = b.wPieces | b.bPieces;
             if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
             else if (ROW(s) == DOUBLE_ROW && !(occ & squareMask[s + BACK]) && (uPawns & squareMask[s + 2 * BACK]))
@@ -105,21 +105,19 @@ inline bool epLegal(Board& b, const Move& m) {
 template <int US>
 inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k) {
     if ((US == WHITE ? b.pinnedByBlackPiece(r, k) : b.pinnedByWhitePiece(r, k)) != 0) return;
-    int piece = b.pieceOn<US>(r);
-    uint32_t w = static_cast<uint32_t>(r | s << 8 | piece << 16);
-    if (s == c) w |= MF_CAPTURE | static_cast<uint32_t>(p) << 19;
+    const int piece = b.pieceOn<US>(r);
+    Move m = s == c ? captureMove(r, s, piece, p) : Move(r, s, piece, 0);
     if (piece != PAWN) {
-        l.push(Move(static_cast<int>(w)));
+        l.push(m);
         return;
     }
-    w |= MF_PAWN;
+    m.word |= MF_PAWN;
     if (s != c) {
-        if (r == s + (US == WHITE ? 16 : -16)) w |= MF_PAWN2;
-        else if (COL(r) != COL(s)) w |= MF_EP | PAWN << 19;
+        if (r == s + (US == WHITE ? 16 : -16)) m.word |= MF_PAWN2;
+        else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
-    Move m(static_cast<int>(w));
-    if ((w & MF_EP) && !epLegal<US>(b, m)) return;
-    if (US == WHITE ? s < 8 : s >= 56) {
+    if (m.isEpCapture() && !epLegal<US>(b, m)) return;
+    if (US == WHITE ? s <= SQ_H8 : s >= SQ_A1) {  // the last rank
         m.word |= MF_PROM;
         l.pushProm(m);
     } else {
@@ -136,7 +134,7 @@ inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
     while (f) {
         int r = popTarget<US>(f);
         if ((US == WHITE ? b.pinnedToWhiteKing(r) : b.pinnedToBlackKing(r)) != 0) continue;
-        const Move m(static_cast<int>(static_cast<uint32_t>(r | ep << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+        const Move m = epCaptureMove(r, ep);
         if (epLegal<US>(b, m)) l.push(m);
     }
 }

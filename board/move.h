@@ -98,6 +98,18 @@ public:
 
 std::ostream& operator<<(std::ostream& os, const Move& m);
 
+// A capture of `captured` on `to`: the capture bit and the captured code (a pawn's
+// flag is the caller's). Built at every capture of every generation, so always inlined.
+__attribute__((always_inline)) constexpr Move captureMove(int from, int to, int piece, int captured) {
+    return Move(static_cast<int>(Move(from, to, piece, static_cast<int>(MF_CAPTURE >> 24)).word |
+                                 static_cast<uint32_t>(captured) << 19));
+}
+
+// An en-passant capture: the captured pawn's code, but no capture bit.
+__attribute__((always_inline)) constexpr Move epCaptureMove(int from, int to) {
+    return Move(static_cast<int>(static_cast<uint32_t>(from | to << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+}
+
 // The king's move of a castling (flag byte: the castling bit alone).
 constexpr Move castleMove(int colour, bool kingSide) {
     return Move(castleSquares(colour, kingSide).kingFrom, castleSquares(colour, kingSide).kingTo, KING,
@@ -155,9 +167,11 @@ public:
     int counter[4096];
     HistHeuristic() { reset(); }
     void reset();
-    // Index to * 64 + from; halves the table before a counter could overflow.
+    // A move's counter: one per (to, from) pair, whichever side moves.
+    static int indexOf(const Move& m) { return m.to() * 64 + m.from(); }
+    // Halves the table before a counter could overflow.
     void add(const Move& m, int bonus) {
-        int& c = counter[m.to() * 64 + m.from()];
+        int& c = counter[indexOf(m)];
         c += bonus;
         if (c > (1 << 30) || c < -(1 << 30)) halve();
     }

@@ -6,10 +6,6 @@ inline uint32_t word(int from, int to, int piece, uint32_t flags) {
     return static_cast<uint32_t>(from | to << 8 | piece << 16) | flags;
 }
 
-inline uint32_t captureWord(int from, int to, int piece, int captured) {
-    return word(from, to, piece, MF_CAPTURE) | static_cast<uint32_t>(captured) << 19;
-}
-
 // Appends to a list through a count held in a register; the list's count is written
 // back when the routine ends, whatever way it ends. Full lists drop further moves.
 class Appender {
@@ -52,7 +48,7 @@ inline bool pushCaptures(Appender& l, const Board& b, int from, int piece, uint6
         int to = popNext<S>(t);
         int x = b.pieceOn<XSIDE(US)>(to);
         if (x == KING) return false;
-        l.push(Move(static_cast<int>(captureWord(from, to, piece, x))));
+        l.push(captureMove(from, to, piece, x));
     }
     return true;
 }
@@ -136,7 +132,7 @@ inline int genPawnCaps(Board& b) {
             int to = popNext<S>(t);
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
-            Move m(static_cast<int>(captureWord(US == WHITE ? to + delta : to - delta, to, PAWN, x) | MF_PAWN));
+            Move m(static_cast<int>(captureMove(US == WHITE ? to + delta : to - delta, to, PAWN, x).word | MF_PAWN));
             if (US == WHITE ? to < 8 : to >= 56) {  // the last rank
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
@@ -147,7 +143,7 @@ inline int genPawnCaps(Board& b) {
     }
     if (b.ep) {
         uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[b.ep] & pawns;
-        while (f) l.push(Move(static_cast<int>(word(popNext<S>(f), b.ep, PAWN, MF_EP | MF_PAWN) | PAWN << 19)));
+        while (f) l.push(epCaptureMove(popNext<S>(f), b.ep));
     }
     uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? 1 : 6], 8) & b.emptySquares;
     while (t) {
@@ -158,28 +154,74 @@ inline int genPawnCaps(Board& b) {
     return 1;
 }
 
+// Each colour's routines under one set of names, so that each order of generation
+// below is written once for both colours.
+template <int US>
+struct Routines;
+template <>
+struct Routines<WHITE> {
+    static constexpr int (Board::*pawnCaps)(int) = &Board::genWhitePawnCaps;
+    static constexpr int (Board::*fileRank)(int, bool) = &Board::genWhiteFileRankAttacks;
+    static constexpr int (Board::*diagonal)(int, bool) = &Board::genWhiteDiagonalAttacks;
+    static constexpr int (Board::*knight)(int, bool) = &Board::genWhiteKnightAttacks;
+    static constexpr int (Board::*king)(int, bool) = &Board::genWhiteKingAttacks;
+    static constexpr void (Board::*pawnPushes)(int) = &Board::genWhitePawnNonCaps;
+    static constexpr int (Board::*fileRankCaps)(int) = &Board::genWhiteFileRankCaps;
+    static constexpr int (Board::*diagonalCaps)(int) = &Board::genWhiteDiagonalCaps;
+};
+template <>
+struct Routines<BLACK> {
+    static constexpr int (Board::*pawnCaps)(int) = &Board::genBlackPawnCaps;
+    static constexpr int (Board::*fileRank)(int, bool) = &Board::genBlackFileRankAttacks;
+    static constexpr int (Board::*diagonal)(int, bool) = &Board::genBlackDiagonalAttacks;
+    static constexpr int (Board::*knight)(int, bool) = &Board::genBlackKnightAttacks;
+    static constexpr int (Board::*king)(int, bool) = &Board::genBlackKingAttacks;
+    static constexpr void (Board::*pawnPushes)(int) = &Board::genBlackPawnNonCaps;
+    static constexpr int (Board::*fileRankCaps)(int) = &Board::genBlackFileRankCaps;
+    static constexpr int (Board::*diagonalCaps)(int) = &Board::genBlackDiagonalCaps;
+};
+
+// Calls f with the routines of the side to move: the one place where generation
+// tells the colours apart.
+template <class F>
+inline void withSideToMove(Board& b, F&& f) {
+    if (b.side == WHITE) f(Routines<WHITE>());
+    else f(Routines<BLACK>());
+}
+
+// Makes list ply the current list, emptied when `clear`, and refreshes the empty squares.
+inline void startList(Board& b, int ply, bool clear) {
+    if (clear) b.moveStacks[ply].count = 0;
+    b.currentList = &b.moveStacks[ply];
+    b.emptySquares = ~(b.wPieces | b.bPieces);
+}
+
 }  // namespace
 
+// Without `all` the list keeps what it holds and gets the quiet moves alone, in the
+// same order: the move picker's last stage.
 int Board::gen(int ply, bool all) {
-    if (all) moveStacks[ply].count = 0;
-    currentList = &moveStacks[ply];
-    emptySquares = ~(wPieces | bPieces);
-    if (side == WHITE) {
-        if (all) genWhitePawnCaps(ply);
-        genWhiteFileRankAttacks(ply, all);
-        genWhiteDiagonalAttacks(ply, all);
-        genWhiteKnightAttacks(ply, all);
-        genWhiteKingAttacks(ply, all);
-        genWhitePawnNonCaps(ply);
-    } else {
-        if (all) genBlackPawnCaps(ply);
-        genBlackFileRankAttacks(ply, all);
-        genBlackDiagonalAttacks(ply, all);
-        genBlackKnightAttacks(ply, all);
-        genBlackKingAttacks(ply, all);
-        genBlackPawnNonCaps(ply);
-    }
+    startList(*this, ply, all);
+    withSideToMove(*this, [&](auto r) {
+        using R = decltype(r);
+        if (all) (this->*R::pawnCaps)(ply);
+        (this->*R::fileRank)(ply, all);
+        (this->*R::diagonal)(ply, all);
+        (this->*R::knight)(ply, all);
+        (this->*R::king)(ply, all);
+        (this->*R::pawnPushes)(ply);
+    });
     return 1;
+}
+
+void Board::genPawnSliderCaps(int ply) {
+    startList(*this, ply, true);
+    withSideToMove(*this, [&](auto r) {
+        using R = decltype(r);
+        (this->*R::pawnCaps)(ply);
+        (this->*R::fileRankCaps)(ply);
+        (this->*R::diagonalCaps)(ply);
+    });
 }
 
 // White: movers and targets from h1 towards a8.

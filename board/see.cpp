@@ -2,11 +2,18 @@
 
 namespace {
 
+// The king's value: a capture sequence ends once the king is taken.
+constexpr int KING_VALUE = 10000;
+// Below any balance of the swap list, so that the side making the last capture keeps it.
+constexpr int BELOW_ANY_BALANCE = -50000;
+// One entry per capture: at most every man on the board takes part once.
+constexpr int SWAP_LIST_SIZE = 40;
+
 // Sliders that see t through o, once o has left the line. The lines are read on
 // the board as it stands: a man already taken off still blocks them.
 inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t rq, uint64_t bq) {
     const int kind = direction[t][o];
-    return b.lineAttacks(o, kind) & (kind <= 2 ? rq : bq) & remaining;
+    return b.lineAttacks(o, kind) & (kind <= FILE_LINE ? rq : bq) & remaining;
 }
 
 }  // namespace
@@ -31,14 +38,13 @@ int Board::see(const Move& m) const {
     int next = XSIDE(side);
     if (!(attackers & (next == WHITE ? wPieces : bPieces))) return gain;
 
-    // One entry per capture: at most every man on the board takes part once.
-    int swap[40];
+    int swap[SWAP_LIST_SIZE];
     swap[0] = 0;
     swap[1] = -gain;
     int n = 2;
     // While the side to capture has a man on the square: its least valuable one,
     // White's from the top of the board.
-    while (n < 40 && (attackers & (next == WHITE ? wPieces : bPieces))) {
+    while (n < SWAP_LIST_SIZE && (attackers & (next == WHITE ? wPieces : bPieces))) {
         BitBoard* const* boards = pieceBoards[next];
         int kind = PAWN;
         uint64_t mine = 0;
@@ -50,11 +56,11 @@ int Board::see(const Move& m) const {
         attackers |= xrayBehind(*this, t, o, remaining, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
-        if (onTarget == 10000) break;  // the king was taken
+        if (onTarget == KING_VALUE) break;  // the king was taken
         onTarget = pieceVal[kind];
         next = XSIDE(next);
     }
-    int r = -50000;
+    int r = BELOW_ANY_BALANCE;
     for (int i = n - 1; i >= 1; --i) r = -(swap[i] > r ? swap[i] : r);
     return r;
 }

@@ -17,10 +17,6 @@ inline int victimOn(const Board* b, int sq, int enemy) {
     return enemy == WHITE ? b->getWhitePieceFromBBs(sq) : b->getBlackPieceFromBBs(sq);
 }
 
-inline Move captureWord(int from, int to, int piece, int captured) {
-    return Move(static_cast<int>(from | to << 8 | piece << 16 | captured << 19 | MF_CAPTURE));
-}
-
 // Captures of one piece family on targets; false when an enemy king was met
 // and stopAtKing asks to end the family there.
 inline bool familyCaps(Board* b, uint64_t movers, const uint64_t* attackTable, int piece, bool white,
@@ -38,7 +34,7 @@ inline bool familyCaps(Board* b, uint64_t movers, const uint64_t* attackTable, i
             targets ^= squareMask[to];
             const int captured = victimOn(b, to, enemy);
             if (captured == KING) return false;
-            list->push(captureWord(from, to, piece, captured));
+            list->push(captureMove(from, to, piece, captured));
         }
     }
     return true;
@@ -53,19 +49,7 @@ void genKnightKingCaps(Board* b, bool stopAtKing) {
 }
 
 void genCaptureList(Board* b, int ply, bool stopAtKing) {
-    MoveStack* list = &b->moveStacks[ply];
-    list->count = 0;
-    b->currentList = list;
-    b->emptySquares = ~(b->wPieces | b->bPieces);
-    if (b->side == WHITE) {
-        b->genWhitePawnCaps(ply);
-        b->genWhiteFileRankCaps(ply);
-        b->genWhiteDiagonalCaps(ply);
-    } else {
-        b->genBlackPawnCaps(ply);
-        b->genBlackFileRankCaps(ply);
-        b->genBlackDiagonalCaps(ply);
-    }
+    b->genPawnSliderCaps(ply);
     genKnightKingCaps(b, stopAtKing);
 }
 
@@ -115,21 +99,7 @@ void IncMoveGen::genCaptures() {
 }
 
 void IncMoveGen::genQuiets() {
-    board->currentList = list;
-    board->emptySquares = ~(board->wPieces | board->bPieces);
-    if (board->side == WHITE) {
-        board->genWhiteFileRankAttacks(ply, false);
-        board->genWhiteDiagonalAttacks(ply, false);
-        board->genWhiteKnightAttacks(ply, false);
-        board->genWhiteKingAttacks(ply, false);
-        board->genWhitePawnNonCaps(ply);
-    } else {
-        board->genBlackFileRankAttacks(ply, false);
-        board->genBlackDiagonalAttacks(ply, false);
-        board->genBlackKnightAttacks(ply, false);
-        board->genBlackKingAttacks(ply, false);
-        board->genBlackPawnNonCaps(ply);
-    }
+    board->gen(ply, false);  // appended after the captures left over
     const uint32_t h = hashMove.word, k1 = list->killer1.word, k2 = list->killer2.word;
     const int* counter = board->histHeuristic.counter;
     const int n = list->count;
@@ -138,7 +108,7 @@ void IncMoveGen::genQuiets() {
         if (m.word == h || m.word == k1 || m.word == k2)
             list->score[i] = SKIP;
         else if (!m.isCapture())
-            list->score[i] = counter[m.to() * 64 + m.from()];
+            list->score[i] = counter[HistHeuristic::indexOf(m)];
         // Leftover captures keep their exchange value; push promotions and en
         // passant carry no capture bit, so they are scored as quiet moves.
     }
@@ -161,7 +131,7 @@ void IncMoveGen::genEvasions() {
             const int see = board->see(m);
             s = see >= 0 ? see + EVADE_GOOD_CAPTURE : see + EVADE_BAD_CAPTURE;
         } else
-            s = counter[m.to() * 64 + m.from()];
+            s = counter[HistHeuristic::indexOf(m)];
         list->score[i] = s;
     }
     index = 0;
