@@ -7,7 +7,7 @@
 class XBoardInterface {
 public:
     // Protocol states; no state has the value 2.
-    enum State {
+    enum {
         WAITING = 0,   // the engine has just moved
         PLAYING = 1,   // the engine moves when its colour is to move
         FORCE = 3,     // never moves; also the state at start and after a game
