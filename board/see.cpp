@@ -21,7 +21,7 @@ inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uin
 int Board::see(const Move& m) const {
     const int t = m.to(), f = m.from();
     int gain = pieceVal[m.getCapturedPiece()];
-    if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - 100;
+    if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - PAWN_VALUE;
     int onTarget = m.isPromotion() ? pieceVal[m.getPromPiece()] : pieceVal[m.getPiece()];
 
     const uint64_t rq = wRooks | wQueens | bRooks | bQueens;
