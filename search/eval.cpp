@@ -1,9 +1,10 @@
 // Staged static evaluation. Everything is summed in White's view and turned
 // to the side to move's view at the end; divisions truncate toward zero.
-// The terms stand twice, for White and then mirrored for Black: the colours scan
-// their men in opposite orders and differ in masks, rows and square arithmetic,
-// and one colour-generic version would carry those choices into the innermost
-// loops of the evaluation.
+// The piece terms stand twice, for White and then mirrored for Black: the colours
+// scan their men in opposite orders and differ in masks, rows and square
+// arithmetic, and one colour-generic version would carry those choices into the
+// innermost loops. The pawn terms are one template over the colour, always
+// inlined, so each colour's copy is compiled with its choices fixed.
 #include "search/eval.h"
 
 #include <iostream>
@@ -315,6 +316,79 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
 namespace {
 
+// The file census: how many pawns of each side stand on each file (count), each
+// file's rearmost pawn (rear: White's greatest row, 0 when none; Black's
+// smallest, 7 when none) and the files that hold one. Adds the table sum to t
+// and the doubled pawns to d. Always inline, as are the side terms: as calls
+// they cost the pawn evaluation a slower layout of its per-pawn branches.
+__attribute__((always_inline)) inline void pawnCensus(uint64_t wp, uint64_t bp, const int* table,
+                                                      int (&wCount)[8], int (&bCount)[8], int (&wRear)[8],
+                                                      int (&bRear)[8], unsigned& wFiles, unsigned& bFiles,
+                                                      int& t, int& d) {
+    for (uint64_t x = wp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        t += table[s];
+        if (wCount[f]++) d -= DOUBLED_PAWN;
+        wRear[f] = r > wRear[f] ? r : wRear[f];
+    }
+    for (uint64_t x = bp; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        t -= table[Eval::mirror(s)];
+        if (bCount[f]++) d += DOUBLED_PAWN;
+        bRear[f] = r < bRear[f] ? r : bRear[f];
+    }
+    for (int f = 0; f < 8; ++f) {
+        if (wCount[f]) wFiles |= 1u << f;
+        if (bCount[f]) bFiles |= 1u << f;
+    }
+}
+
+// A term for colour C, counted from White's view.
+template <int C>
+__attribute__((always_inline)) inline void award(int& d, int v) {
+    if constexpr (C == WHITE) d += v;
+    else d -= v;
+}
+template <int C>
+__attribute__((always_inline)) inline void penalise(int& d, int v) {
+    if constexpr (C == WHITE) d -= v;
+    else d += v;
+}
+
+// One side's pawns (own, against the opponent's opp): duo, passed, isolated,
+// backward. count and rear are that side's census rows; returns its passed files.
+// White's pawns advance towards row 0, Black's towards row 7.
+template <int C>
+__attribute__((always_inline)) inline unsigned sideTerms(uint64_t own, uint64_t opp, const int (&count)[8],
+                                                         const int (&rear)[8], int stage, int& d) {
+    unsigned passedFiles = 0;
+    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
+    for (uint64_t x = own; x;) {
+        const int s = popLow(x), f = COL(s), r = ROW(s);
+        if (f < 7 && (own & squareMask[s + 1])) award<C>(d, PAWN_DUO);
+        const bool passed = !(opp & (C == WHITE ? whitePassedMask[s] : blackPassedMask[s]));
+        if (passed) {
+            award<C>(d, (Eval::passedBonus[C == WHITE ? 7 - r : r] * stage) / STAGE_DIVISOR);
+            passedFiles |= 1u << f;
+        }
+        const bool left = f > 0 && count[f - 1];
+        const bool right = f < 7 && count[f + 1];
+        const bool isolated = !left && !right;
+        if (isolated) {
+            if (count[f] == 1) {
+                penalise<C>(d, ISOLATED_PAWN);
+            } else if (!isoCounted[f]) {
+                penalise<C>(d, DOUBLED_ISOLATED);
+                isoCounted[f] = true;
+            }
+        }
+        if (!passed && !isolated && (!left || (C == WHITE ? r > rear[f - 1] : r < rear[f - 1])) &&
+            (!right || (C == WHITE ? r > rear[f + 1] : r < rear[f + 1])))
+            penalise<C>(d, BACKWARD_PAWN);
+    }
+    return passedFiles;
+}
+
 // Connected passers far enough up the board; the pair (f, f+1) counts once.
 inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage, int d) {
     for (int f = 0; f < 7; ++f) {
@@ -368,84 +442,20 @@ inline int scaleByStage(int stage, int d) {
 
 }  // namespace
 
-// The census and each side's terms stay in this body: split into functions
-// they compile to a slower layout of the per-pawn branches.
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
-    int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int bCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int wRear[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // greatest row, 0 when none
-    int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};  // smallest row, 7 when none
     int t = 0, d = 0;
 
-    // The file census, with the table sum and the doubled pawns.
-    for (uint64_t x = wp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        t += table[s];
-        if (wCount[f]++) d -= DOUBLED_PAWN;
-        if (r > wRear[f]) wRear[f] = r;
-    }
-    for (uint64_t x = bp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        t -= table[mirror(s)];
-        if (bCount[f]++) d += DOUBLED_PAWN;
-        if (r < bRear[f]) bRear[f] = r;
-    }
+    int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int bCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int wRear[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     unsigned wFiles = 0, bFiles = 0;
-    for (int f = 0; f < 8; ++f) {
-        if (wCount[f]) wFiles |= 1u << f;
-        if (bCount[f]) bFiles |= 1u << f;
-    }
+    pawnCensus(wp, bp, table, wCount, bCount, wRear, bRear, wFiles, bFiles, t, d);
     const uint32_t info = static_cast<uint32_t>(stage & 3) | ((~wFiles & 0xFFu) << 16) | ((~bFiles & 0xFFu) << 24);
 
-    // Each side's pawns: duo, passed, isolated, backward.
-    unsigned wPassed = 0, bPassed = 0;
-    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
-    for (uint64_t x = wp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (wp & squareMask[s + 1])) d += PAWN_DUO;
-        const bool passed = !(bp & whitePassedMask[s]);
-        if (passed) {
-            d += (passedBonus[7 - r] * stage) / STAGE_DIVISOR;
-            wPassed |= 1u << f;
-        }
-        const bool left = f > 0 && wCount[f - 1];
-        const bool right = f < 7 && wCount[f + 1];
-        const bool isolated = !left && !right;
-        if (isolated) {
-            if (wCount[f] == 1) {
-                d -= ISOLATED_PAWN;
-            } else if (!isoCounted[f]) {
-                d -= DOUBLED_ISOLATED;
-                isoCounted[f] = true;
-            }
-        }
-        if (!passed && !isolated && (!left || r > wRear[f - 1]) && (!right || r > wRear[f + 1]))
-            d -= BACKWARD_PAWN;
-    }
-    for (int f = 0; f < 8; ++f) isoCounted[f] = false;
-    for (uint64_t x = bp; x;) {
-        const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (bp & squareMask[s + 1])) d -= PAWN_DUO;
-        const bool passed = !(wp & blackPassedMask[s]);
-        if (passed) {
-            d -= (passedBonus[r] * stage) / STAGE_DIVISOR;
-            bPassed |= 1u << f;
-        }
-        const bool left = f > 0 && bCount[f - 1];
-        const bool right = f < 7 && bCount[f + 1];
-        const bool isolated = !left && !right;
-        if (isolated) {
-            if (bCount[f] == 1) {
-                d += ISOLATED_PAWN;
-            } else if (!isoCounted[f]) {
-                d += DOUBLED_ISOLATED;
-                isoCounted[f] = true;
-            }
-        }
-        if (!passed && !isolated && (!left || r < bRear[f - 1]) && (!right || r < bRear[f + 1]))
-            d += BACKWARD_PAWN;
-    }
+    const unsigned wPassed = sideTerms<WHITE>(wp, bp, wCount, wRear, stage, d);
+    const unsigned bPassed = sideTerms<BLACK>(bp, wp, bCount, bRear, stage, d);
 
     d = connectedPassers(wp, bp, wPassed, bPassed, stage, d);
     if (stage >= STAGE_LATE_MIDDLE && wp && bp) d = outsidePasser(wFiles, bFiles, wPassed, bPassed, stage, d);
