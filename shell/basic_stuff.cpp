@@ -51,6 +51,11 @@ namespace {
 // Links open follows at most before it gives up (ELOOP); a loop ends there too.
 constexpr int kMaxLinks = 40;
 
+// What an existing file must be for the engine to write it.
+bool writableRegular(const std::string& path, const struct stat& st) {
+    return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // Whether the file a dangling link (or nothing) at path would become can be created:
 // follows the links from path to the first name that does not exist, as an open
 // with O_CREAT does, and tests that name's folder.
@@ -63,8 +68,7 @@ bool creatableThroughLinks(std::string path) {
             const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
             return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
         }
-        if (!S_ISLNK(st.st_mode))
-            return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+        if (!S_ISLNK(st.st_mode)) return writableRegular(path, st);
         char target[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
         if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return false;
@@ -83,8 +87,7 @@ bool isWritableAsFile(const std::string& path) {
     // dangling link, or no file yet) must the links be walked to the name that
     // the open would create.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::stat(path.c_str(), &st) == 0) return writableRegular(path, st);
     return errno == ENOENT && creatableThroughLinks(path);
 }
 
