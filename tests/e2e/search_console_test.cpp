@@ -35,6 +35,23 @@ std::string lastScoreLine(const std::string& out) {
     return out.substr(p, out.find('\n', p) - p);
 }
 
+// A dral at a pseudo-terminal in a fresh folder, waiting at its first prompt.
+::testing::AssertionResult atPrompt(PtyDral& t, const std::string& dirName) {
+    if (!t.start(DRAL_BINARY, makeScratchDir(dirName))) return ::testing::AssertionFailure() << "no start";
+    if (!t.waitFor("DRAL> ", kPatienceMs)) return ::testing::AssertionFailure() << t.output();
+    return ::testing::AssertionSuccess();
+}
+
+// Types the command and waits until the search it starts has the terminal's keys
+// and has finished its first iteration.
+::testing::AssertionResult searchUnderWay(PtyDral& t, const std::string& command) {
+    const std::size_t start = t.output().size();
+    t.type(command);
+    if (!t.waitLineMode(false, kPatienceMs)) return ::testing::AssertionFailure() << "no search started";
+    if (!t.waitFor(kFirstIteration, kPatienceMs, start))
+        return ::testing::AssertionFailure() << t.output().substr(start);
+    return ::testing::AssertionSuccess();
+}
 }  // namespace
 
 TEST(SearchConsole, MateInOneIsPlayedAndEndsTheGame) {
@@ -175,13 +192,9 @@ TEST(SearchConsole, ASingleKeyAtATerminalStopsTheSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         PtyDral t;
-        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
+        ASSERT_TRUE(atPrompt(t, "pty"));
         EXPECT_TRUE(t.lineMode()) << "the prompt reads whole lines";
-        const std::size_t start = t.output().size();
-        t.type(c.command);
-        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs)) << "no search started";
-        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
+        ASSERT_TRUE(searchUnderWay(t, c.command));
         const std::size_t mark = t.output().size();
         t.type("q");
         // Ten hours or a minute of budget: only the key ends it within the patience.
@@ -202,8 +215,7 @@ TEST(SearchConsole, ASingleKeyAtATerminalStopsTheSearch) {
 TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
     {
         PtyDral t;
-        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-end")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
+        ASSERT_TRUE(atPrompt(t, "pty-end"));
         t.type("st 1\ngo\n");
         ASSERT_TRUE(t.waitLineMode(false, kPatienceMs));
         EXPECT_TRUE(t.waitFor("SCORE               = ", kPatienceMs)) << t.output();
@@ -226,12 +238,8 @@ TEST(SearchConsole, TheTerminalGetsItsLineModeBackOnEveryWayOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtyDral t;
-        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-out")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
-        const std::size_t start = t.output().size();
-        t.type("a\n");
-        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs));
-        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
+        ASSERT_TRUE(atPrompt(t, "pty-out"));
+        ASSERT_TRUE(searchUnderWay(t, "a\n"));
         if (c.key)
             t.type(c.key);
         else
@@ -371,12 +379,8 @@ TEST(SearchConsole, TheKeyThatStopsASearchShowsAfterThePromptAndCanBeErased) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtyDral t;
-        ASSERT_TRUE(t.start(DRAL_BINARY, makeScratchDir("pty-key")));
-        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs)) << t.output();
-        const std::size_t start = t.output().size();
-        t.type("st 30\ngo\n");
-        ASSERT_TRUE(t.waitLineMode(false, kPatienceMs)) << "no search started";
-        ASSERT_TRUE(t.waitFor(kFirstIteration, kPatienceMs, start)) << t.output().substr(start);
+        ASSERT_TRUE(atPrompt(t, "pty-key"));
+        ASSERT_TRUE(searchUnderWay(t, "st 30\ngo\n"));
         termios mode;
         ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
         EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
