@@ -2,6 +2,8 @@
 // suite, "testmo" measures move ordering over a file of FEN positions.
 #include "shell/tools.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <iomanip>
 
@@ -26,6 +28,8 @@ constexpr int DECISIVE_SCORE = 9500;
 constexpr int TESTMO_TIME_MS = 1800000;
 
 const char* const CANNOT_OPEN_MESSAGE = "Couldn't open file.";
+const char* const LOSER_FILE = "loser.epd";
+const char* const RESULTS_FILE = "results.unl";
 
 const char* const RULE69 = "---------------------------------------------------------------------";
 const char* const RULE78 = "------------------------------------------------------------------------------";
@@ -174,21 +178,36 @@ EpdRunArgs readRunArgs(const std::string& args) {
     return run;
 }
 
+BadCmdException cannotWrite(const std::string& name) {
+    return BadCmdException("Couldn't write file '" + name + "'.", FILE_ERROR);
+}
+
+// Whether writing `name` would write the suite: the same file, whatever links lead
+// to either. A name with nothing behind it yet (a dangling link too) would become a
+// new file, so it is never the suite, which is open.
+bool isTheSuite(const struct stat& suite, const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && st.st_dev == suite.st_dev && st.st_ino == suite.st_ino;
+}
+
 // Report no results that could never be written, and test every result file
 // before any is emptied or made: a refused run leaves the files and the clock
-// as they were.
-void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
+// as they were. A suite among them would be emptied (or written) before it is
+// read, so a run on it is refused too.
+void openResultFiles(const EpdRunArgs& run, const struct stat& suite, EpdResultFiles& files) {
     files.runName = run.append ? run.base + timeDateString() : std::string();
-    if (!isWritableAsFile("loser.epd") ||
-        (run.append && (!isWritableAsFile(files.runName) || !isWritableAsFile("results.unl"))))
-        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
-    files.loser.open("loser.epd", WriteMode::Truncate);
-    if (run.append) {
-        files.runFile.open(files.runName, WriteMode::Truncate);
-        files.results.open("results.unl", WriteMode::Append);
+    std::vector<std::string> names{LOSER_FILE};
+    if (run.append) names.insert(names.end(), {files.runName, RESULTS_FILE});
+    for (const std::string& name : names) {
+        if (!isWritableAsFile(name)) throw cannotWrite(name);
+        if (isTheSuite(suite, name))
+            throw BadCmdException("The suite is the same file as '" + name + "', which the run writes.",
+                                  FILE_ERROR);
     }
-    if (!files.loser || (run.append && (!files.runFile || !files.results)))
-        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    if (!files.loser.open(LOSER_FILE, WriteMode::Truncate)) throw cannotWrite(LOSER_FILE);
+    if (!run.append) return;
+    if (!files.runFile.open(files.runName, WriteMode::Truncate)) throw cannotWrite(files.runName);
+    if (!files.results.open(RESULTS_FILE, WriteMode::Append)) throw cannotWrite(RESULTS_FILE);
 }
 
 // Whether the line read is a position to search; if not, says why.
@@ -292,9 +311,11 @@ void reportRun(const EpdRunArgs& run, const EpdTotals& totals, EpdResultFiles& f
 void Controller::CmdRunEPD::execute(std::string& args) {
     const EpdRunArgs run = readRunArgs(args);
     std::ifstream in;
-    if (!openRegularFile(run.path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    struct stat suite;
+    if (!openRegularFile(run.path, in) || ::stat(run.path.c_str(), &suite) != 0)
+        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
     EpdResultFiles files;
-    openResultFiles(run, files);
+    openResultFiles(run, suite, files);
 
     Controller* c = owner;
     c->baseTime = run.timeMs;

@@ -127,7 +127,7 @@ TEST(EpdRunner, AResultFileThatIsNoFileRefusesTheRunAndChangesNothing) {
 
         const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, 60);
         ASSERT_FALSE(r.timedOut) << what;
-        EXPECT_EQ(dral_test::answer(r, 0), "Error - Couldn't open file.\n") << what;
+        EXPECT_EQ(dral_test::answer(r, 0), std::string("Error - Couldn't write file '") + c.name + "'.\n") << what;
         struct stat st;
         ASSERT_EQ(::stat(bad.c_str(), &st), 0) << what;
         EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << what;
@@ -187,63 +187,167 @@ void link(const std::string& dir, const std::string& target, const std::string& 
     ASSERT_EQ(::symlink(target.c_str(), (dir + "/" + name).c_str()), 0) << name;
 }
 
+// A run refused before anything changes: how its folder is made, and the name the
+// refusal gives (a pattern).
+struct RefusedRun {
+    const char* what;
+    const char* args;
+    const char* file;
+    std::function<void(const std::string&)> make;
+};
+
+// Long enough for any run; the per-run file names are made for this span.
+constexpr int kRefusalTimeout = 60;
+const char* const RUN_FILE_PATTERN = "m1\\.epd[0-9]{14}";
+
+// Runs each case in a folder of its own holding the fixtures, after `prepare`: the
+// answer is `head`, the case's file name and `tail`; no position is searched and
+// the folder is as it was.
+void expectRefusals(const std::string& tag, const std::vector<std::string>& fixtures,
+                    const std::vector<RefusedRun>& cases, const std::string& head, const std::string& tail,
+                    const std::function<void(const RefusedRun&, const std::string&)>& prepare) {
+    int n = 0;
+    for (const RefusedRun& c : cases) {
+        const std::string dir = suiteDir(tag + std::to_string(n++), fixtures);
+        prepare(c, dir);
+        c.make(dir);
+        const std::map<std::string, std::string> before = listing(dir);
+
+        const RunResult r =
+            dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, kRefusalTimeout);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        const std::string refusal = dral_test::answer(r, 0);
+        EXPECT_TRUE(std::regex_match(refusal, std::regex(head + c.file + tail))) << c.what << ": " << refusal;
+        EXPECT_EQ(listing(dir), before) << c.what;
+        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
+        EXPECT_FALSE(fileExists(dir + "/nodir")) << c.what;
+    }
+}
+
+void hardLink(const std::string& dir, const std::string& target, const std::string& name) {
+    ASSERT_EQ(::link((dir + "/" + target).c_str(), (dir + "/" + name).c_str()), 0) << name;
+}
+
 }  // namespace
 
 // A result file that is a link the open could not write through (into a missing
 // folder, round a loop, onto a directory or FIFO): the run is refused before any of
-// the three files is emptied or made, and the directory is as it was.
+// the three files is emptied or made, and the directory is as it was. The refusal
+// is not in the words of a missing suite: it says which file.
 TEST(EpdRunner, AResultFileBehindALinkThatCannotBeWrittenChangesNothing) {
-    constexpr int kTimeout = 60;
-    struct Case {
-        const char* what;
-        const char* args;
-        std::function<void(const std::string&)> make;
-    };
-    const Case cases[] = {
-        {"results.unl into a missing folder", "+ m1.epd 1", [](const std::string& d) { link(d, "nodir/x", "results.unl"); }},
-        {"loser.epd into a missing folder", "+ m1.epd 1", [](const std::string& d) { link(d, "nodir/x", "loser.epd"); }},
-        {"loser.epd into a missing folder, no +", "m1.epd 1",
+    const std::vector<RefusedRun> cases = {
+        {"results.unl into a missing folder", "+ m1.epd 1", "results\\.unl",
+         [](const std::string& d) { link(d, "nodir/x", "results.unl"); }},
+        {"loser.epd into a missing folder", "+ m1.epd 1", "loser\\.epd",
          [](const std::string& d) { link(d, "nodir/x", "loser.epd"); }},
-        {"the per-run file into a missing folder", "+ m1.epd 1",
+        {"loser.epd into a missing folder, no +", "m1.epd 1", "loser\\.epd",
+         [](const std::string& d) { link(d, "nodir/x", "loser.epd"); }},
+        {"the per-run file into a missing folder", "+ m1.epd 1", RUN_FILE_PATTERN,
          [](const std::string& d) {
-             for (const std::string& n : comingRunNames("m1.epd", kTimeout)) link(d, "nodir/" + n, n);
+             for (const std::string& n : comingRunNames("m1.epd", kRefusalTimeout)) link(d, "nodir/" + n, n);
          }},
-        {"results.unl through two links into a missing folder", "+ m1.epd 1",
+        {"results.unl through two links into a missing folder", "+ m1.epd 1", "results\\.unl",
          [](const std::string& d) {
              link(d, "hop", "results.unl");
              link(d, "nodir/x", "hop");
          }},
-        {"results.unl in a loop", "+ m1.epd 1",
+        {"results.unl in a loop", "+ m1.epd 1", "results\\.unl",
          [](const std::string& d) {
              link(d, "other", "results.unl");
              link(d, "results.unl", "other");
          }},
-        {"loser.epd onto itself", "m1.epd 1", [](const std::string& d) { link(d, "loser.epd", "loser.epd"); }},
-        {"results.unl onto a directory", "+ m1.epd 1",
+        {"loser.epd onto itself", "m1.epd 1", "loser\\.epd", [](const std::string& d) { link(d, "loser.epd", "loser.epd"); }},
+        {"results.unl onto a directory", "+ m1.epd 1", "results\\.unl",
          [](const std::string& d) {
              ASSERT_EQ(::mkdir((d + "/adir").c_str(), 0755), 0);
              link(d, "adir", "results.unl");
          }},
-        {"loser.epd onto a FIFO", "m1.epd 1",
+        {"loser.epd onto a FIFO", "m1.epd 1", "loser\\.epd",
          [](const std::string& d) {
              ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
              link(d, "fifo", "loser.epd");
          }},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string dir = suiteDir("badlink" + std::to_string(n++), {"m1.epd"});
-        // The losers of an earlier run, unless loser.epd is the link.
-        if (std::string(c.what).rfind("loser.epd", 0) != 0) writeFile(dir + "/loser.epd", "from an earlier run\n");
-        c.make(dir);
-        const std::map<std::string, std::string> before = listing(dir);
+    // The losers of an earlier run, unless loser.epd is the link.
+    expectRefusals("badlink", {"m1.epd"}, cases, "Error - Couldn't write file '", "'\\.\n",
+                   [](const RefusedRun& c, const std::string& dir) {
+                       if (std::string(c.what).rfind("loser.epd", 0) != 0)
+                           writeFile(dir + "/loser.epd", "from an earlier run\n");
+                   });
+}
 
-        const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, kTimeout);
-        ASSERT_FALSE(r.timedOut) << c.what;
-        EXPECT_EQ(dral_test::answer(r, 0), "Error - Couldn't open file.\n") << c.what;
-        EXPECT_EQ(listing(dir), before) << c.what;
-        EXPECT_FALSE(fileExists(dir + "/nodir")) << c.what;
-    }
+// A suite that is one of the files the run writes would be emptied or written
+// before it is read: by its own name, through a symbolic or hard link either way,
+// as results.unl or the per-run file with "+". The run is refused, naming that
+// file, and nothing changes; a copy runs as any suite.
+TEST(EpdRunner, ASuiteThatTheRunWouldWriteIsRefused) {
+    const std::string suite = readFile(EPD_DATA + "m1.epd");
+    const std::vector<RefusedRun> cases = {
+        {"loser.epd itself", "loser.epd 1", "loser\\.epd",
+         [&](const std::string& d) { writeFile(d + "/loser.epd", suite); }},
+        {"loser.epd itself, with +", "+ loser.epd 1", "loser\\.epd",
+         [&](const std::string& d) { writeFile(d + "/loser.epd", suite); }},
+        {"a symbolic link to loser.epd", "s.epd 1", "loser\\.epd",
+         [&](const std::string& d) {
+             writeFile(d + "/loser.epd", suite);
+             link(d, "loser.epd", "s.epd");
+         }},
+        {"loser.epd a symbolic link to the suite", "m1.epd 1", "loser\\.epd",
+         [&](const std::string& d) {
+             writeFile(d + "/m1.epd", suite);
+             link(d, "m1.epd", "loser.epd");
+         }},
+        {"loser.epd a link to a link to the suite", "m1.epd 1", "loser\\.epd",
+         [&](const std::string& d) {
+             writeFile(d + "/m1.epd", suite);
+             link(d, "m1.epd", "hop");
+             link(d, "hop", "loser.epd");
+         }},
+        {"a hard link of loser.epd", "h.epd 1", "loser\\.epd",
+         [&](const std::string& d) {
+             writeFile(d + "/loser.epd", suite);
+             hardLink(d, "loser.epd", "h.epd");
+         }},
+        {"results.unl, with +", "+ results.unl 1", "results\\.unl",
+         [&](const std::string& d) { writeFile(d + "/results.unl", suite); }},
+        {"results.unl a symbolic link to the suite, with +", "+ m1.epd 1", "results\\.unl",
+         [&](const std::string& d) {
+             writeFile(d + "/m1.epd", suite);
+             link(d, "m1.epd", "results.unl");
+         }},
+        {"the per-run file a hard link of the suite", "+ m1.epd 1", RUN_FILE_PATTERN,
+         [&](const std::string& d) {
+             writeFile(d + "/m1.epd", suite);
+             for (const std::string& n : comingRunNames("m1.epd", kRefusalTimeout)) hardLink(d, "m1.epd", n);
+         }},
+        {"the per-run file a symbolic link to the suite", "+ m1.epd 1", RUN_FILE_PATTERN,
+         [&](const std::string& d) {
+             writeFile(d + "/m1.epd", suite);
+             for (const std::string& n : comingRunNames("m1.epd", kRefusalTimeout)) link(d, "m1.epd", n);
+         }},
+        {"loser.epd a link into the EPD folder", "m1.epd 1", "loser\\.epd",
+         [&](const std::string& d) {
+             writeFile(d + "/dral.ini", "[Directories]\nEpd_Directory=suites/\n");
+             ASSERT_EQ(::mkdir((d + "/suites").c_str(), 0755), 0);
+             writeFile(d + "/suites/m1.epd", suite);
+             link(d, "suites/m1.epd", "loser.epd");
+         }},
+    };
+    expectRefusals("ownsuite", {}, cases, "Error - The suite is the same file as '", "', which the run writes\\.\n",
+                   [](const RefusedRun&, const std::string&) {});
+
+    // The losers of a run as the suite of the next: a copy of them runs, and
+    // without "+" results.unl is a suite like any other.
+    const std::string dir = suiteDir("ownsuite-copy", {});
+    writeFile(dir + "/loser.epd", suite);
+    writeFile(dir + "/losers.epd", suite);
+    writeFile(dir + "/results.unl", suite);
+    const RunResult r = run(dir, "runepd losers.epd 1\nrunepd results.unl 1\n");
+    EXPECT_EQ(countOf(r.out, "STATUS      = SUCCESS :)"), 2) << r.out;
+    EXPECT_EQ(countOf(r.out, "Error"), 0) << r.out;
+    EXPECT_EQ(readFile(dir + "/loser.epd"), "");
+    EXPECT_EQ(readFile(dir + "/losers.epd"), suite);
+    EXPECT_EQ(readFile(dir + "/results.unl"), suite);
 }
 
 // Links that can be written are written through, and stay links.
