@@ -20,6 +20,8 @@ constexpr int MAX_SETUP_PLY = MAX_PLY - 1;
 constexpr int HISTORY_SIZE = MAX_SETUP_PLY + MAX_PLY + MAX_PLY + 64;
 // What every move path says when the game has no room left.
 constexpr const char* GAME_FULL_MESSAGE = "Illegal move -- the game is 512 plies long";
+// What a refused switch of the side to move says, on the console and to the interface.
+constexpr const char* SWITCH_IN_CHECK_MESSAGE = "the side not to move would be in check";
 
 // Default table sizes in bytes (the configuration's defaults).
 constexpr long long DEFAULT_HASH_SIZE = 20000000;

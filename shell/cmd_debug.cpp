@@ -99,10 +99,7 @@ void Controller::CmdDebugCommand::execute(std::string& args) {
         case 'S':
             // The generators stop at a capture of the king: the side then not to
             // move must not be in check, as set-up demands.
-            if (!b->canSwitchSide()) {
-                tout << FEN_ERROR_MESSAGE << std::endl;
-                break;
-            }
+            if (!b->canSwitchSide()) throw BadCmdException(SWITCH_IN_CHECK_MESSAGE, ILLEGAL_MOVE);
             b->switchSide();
             break;
         case 'k': listKillers(b); break;

@@ -36,7 +36,7 @@ int sideToMove() { return Board::getHandle()->sideToMove(); }
 // "dd S" refuses it; false then, after the protocol's error line for `command`.
 bool switchSide(const char* command) {
     if (!Board::getHandle()->canSwitchSide()) {
-        tout << "Error (the side not to move would be in check): " << command << std::endl;
+        tout << "Error (" << SWITCH_IN_CHECK_MESSAGE << "): " << command << std::endl;
         return false;
     }
     forward("dd S");

@@ -289,16 +289,23 @@ TEST(ConsoleGame, ASideSwitchThatLeavesTheOtherKingInCheckIsRefused) {
     };
     for (const Case& c : cases) {
         RunResult r = console(std::string("sb ") + c.fen + "\ndd S\nd\nperft 1\n");
-        EXPECT_NE(answer(r, 1).find("Error! FEN String not recognized.\n"), std::string::npos) << c.fen << answer(r, 1);
+        // The side to move is in check, so the console's "CHECK!" follows.
+        EXPECT_EQ(answer(r, 1), "Error - the side not to move would be in check\nCHECK!\n") << c.fen;
         EXPECT_NE(answer(r, 2).find(c.side), std::string::npos) << c.fen << answer(r, 2);
         EXPECT_NE(answer(r, 2).find(c.row), std::string::npos) << c.fen << answer(r, 2);
         EXPECT_NE(answer(r, 3).find(c.nodes), std::string::npos) << c.fen << answer(r, 3);
     }
+
+    // Reached by play: after 3.Qh5+ Black is in check, so White may not take the move.
+    RunResult r = console("m e2e4\nm f7f6\nm d1h5\ndd S\nd\n");
+    EXPECT_EQ(answer(r, 2), "CHECK!\n");
+    EXPECT_EQ(answer(r, 3), "Error - the side not to move would be in check\nCHECK!\n");
+    EXPECT_NE(answer(r, 4).find("BLACK TO MOVE  No# 3"), std::string::npos) << answer(r, 4);
 }
 
 TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
-    RunResult r = console("m e2e4\nsb no fen at all\nsb \"\nsb \"missing.fen\"\nsetboard\nd\n");
-    for (int i = 1; i <= 4; ++i) {
+    RunResult r = console("m e2e4\nsb no fen at all\nsb \"\nsb \"missing.fen\"\nsetboard\nsb \"\"\nd\n");
+    for (int i = 1; i <= 5; ++i) {
         EXPECT_NE(answer(r, i).find("Error! FEN String not recognized.\n"), std::string::npos) << i;
         EXPECT_EQ(answer(r, i).find("GAME OVER"), std::string::npos) << i;
     }
