@@ -227,8 +227,6 @@ bool Board::setupFEN(std::string& fen) {
 }
 
 bool Board::loadFENFile(const std::string& name) {
-    // `sb "` leaves no name at all: that is no FEN, not the directory itself.
-    if (name.empty()) return false;
     std::string path = GlobalGameOptions::getHandle()->fenDirectory + name;
     tout << "Opening " << path << " ... ";
     // Read-write on purpose: a file we may not write counts as not openable. Not
@@ -242,8 +240,10 @@ bool Board::loadFENFile(const std::string& name) {
         return false;
     }
     tout << "OK." << std::endl;
-    // A FEN is short; a first line longer than this is no FEN. The CR of a CRLF end
-    // counts towards the length.
+    // Set-up reads no more than the first 255 characters of the line, so a long
+    // comment after the position changes nothing. The line is read no further than
+    // this bound, which leaves room for blanks before the position, and a file of
+    // any size costs no more than the bound.
     constexpr std::size_t kMaxLine = 4096;
     std::string line;
     bool tooLong = false;
@@ -252,6 +252,5 @@ bool Board::loadFENFile(const std::string& name) {
         std::istream in(&file);
         readLineAtMost(in, line, kMaxLine, tooLong);
     }
-    if (tooLong) return false;
     return setupFEN(line);
 }

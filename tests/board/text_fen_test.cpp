@@ -301,16 +301,20 @@ TEST(FenSetup, LoadsFirstLineOfFileWithCrlf) {
         CaptureOut out;
         EXPECT_FALSE(b->loadFENFile("no_such_file.fen"));
         EXPECT_EQ(out.text(), "Opening " + dir + "no_such_file.fen ... Error!\n");
-        // Nothing between the quotes of `sb "`: no file, no directory read.
+    }
+    {
+        // The empty name of `sb ""` is the FEN directory itself, which is no file.
+        CaptureOut out;
         EXPECT_FALSE(b->loadFENFile(""));
+        EXPECT_EQ(out.text(), "Opening " + dir + " ... Error!\n");
     }
     EXPECT_EQ(b->plyCount, 11);
     std::remove((dir + name).c_str());
     opt->fenDirectory = saved;
 }
 
-// The first line of a FEN file may be 4096 characters long, a CR of a CRLF end
-// counted; a longer one is no FEN, and only the first line is read.
+// Only the first line of a FEN file is read, and of it no more than set-up reads
+// of a text: a long line is taken as its beginning would be as a whole line.
 TEST(FenSetup, FileLineLengthLimit) {
     Board* b = Board::getHandle();
     GlobalGameOptions* opt = GlobalGameOptions::getHandle();
@@ -327,10 +331,16 @@ TEST(FenSetup, FileLineLengthLimit) {
     } cases[] = {
         {"4096 characters", padded(4096) + "\n", true},
         {"4095 characters and CRLF", padded(4095) + "\r\n", true},
-        {"4096 characters and CRLF", padded(4096) + "\r\n", false},
-        {"4097 characters", padded(4097) + "\n", false},
+        {"4096 characters and CRLF", padded(4096) + "\r\n", true},
+        {"4097 characters", padded(4097) + "\n", true},
         {"no line end", padded(4000), true},
         {"only the first line", fen + "\n" + std::string(9000, 'x'), true},
+        {"a long comment after the counters", fen + " " + std::string(5000, 'x') + "\n", true},
+        {"a long comment without a blank", fen + std::string(5000, 'x') + "\n", true},
+        {"blanks before the position and a long comment", std::string(3000, ' ') + fen + std::string(5000, 'x'), true},
+        {"a long comment after the en-passant field", "4k3/8/8/8/8/8/8/4K3 b - - " + std::string(5000, 'x'), false},
+        {"a long line that is no FEN", std::string(9000, 'x') + "\n", false},
+        {"a long line of zero bytes", std::string(9000, '\0'), false},
     };
     for (const auto& c : cases) {
         {

@@ -309,30 +309,46 @@ TEST(ConsoleGame, SetboardFailuresLeaveTheGame) {
         EXPECT_NE(answer(r, i).find("Error! FEN String not recognized.\n"), std::string::npos) << i;
         EXPECT_EQ(answer(r, i).find("GAME OVER"), std::string::npos) << i;
     }
-    EXPECT_NE(answer(r, 5).find("BLACK TO MOVE  No# 1"), std::string::npos);
+    // Between two quotes is the empty name: the file step runs on it, and it is
+    // the FEN directory (here none), which is no file.
+    EXPECT_EQ(answer(r, 3), "Opening missing.fen ... Error!\nError! FEN String not recognized.\n");
+    EXPECT_EQ(answer(r, 5), "Opening  ... Error!\nError! FEN String not recognized.\n");
+    EXPECT_NE(answer(r, 6).find("BLACK TO MOVE  No# 1"), std::string::npos);
 
     // A file name in quotes, read from the FEN directory; CRLF line end.
     std::string dir = makeScratchDir(testName());
     writeFile(dir + "/dral.ini", "[Directories]\nFen_Directory=fen/\n");
     ::mkdir((dir + "/fen").c_str(), 0755);
     writeFile(dir + "/fen/pos.fen", "8/8/4Pk2/8/1K1N4/2N2b2/8/8 b - - 0 1\r\n");
-    RunResult g = runDral(dir, "sb \"pos.fen\"\nd\n");
+    RunResult g = runDral(dir, "sb \"pos.fen\"\nd\nsb \"\"\nd\n");
     EXPECT_EQ(answer(g, 0).find("Error"), std::string::npos) << g.out;
     EXPECT_NE(answer(g, 1).find("BLACK TO MOVE"), std::string::npos) << g.out;
+    EXPECT_EQ(answer(g, 2), "Opening fen/ ... Error!\nError! FEN String not recognized.\n");
+    EXPECT_NE(answer(g, 3).find("BLACK TO MOVE"), std::string::npos) << g.out;
 }
 
-TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
+TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndTheStartOfItsLine) {
     std::string dir = makeScratchDir(testName());
     ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
     ::mkdir((dir + "/sub").c_str(), 0755);
-    writeFile(dir + "/long.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + std::string(100000, ' ') + "\n");
+    const std::string e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    // A comment after the position, far longer than the line is read.
+    writeFile(dir + "/comment.fen", e4 + " " + std::string(5000, 'x') + "\n");
+    writeFile(dir + "/blanks.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + std::string(100000, ' ') + "\n");
+    // Without its counters a position ends with the en-passant field: a long text
+    // after it is no FEN, as it would not be in a short line either.
+    writeFile(dir + "/nocounters.fen", "4k3/8/8/8/8/8/8/4K3 b - - " + std::string(5000, 'x') + "\n");
     writeFile(dir + "/ok.fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1\n");
-    // A sparse file of 64 GiB without a line end: only its first bytes are read.
-    writeFile(dir + "/huge.fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    // Sparse files of 64 GiB without a line end: only their first bytes are read.
+    writeFile(dir + "/huge.fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
     ASSERT_EQ(::truncate((dir + "/huge.fen").c_str(), 64LL << 30), 0);
-    // Each refusal must come at once: the timeout only guards the run.
-    RunResult r = runDral(
-        dir, "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"long.fen\"\nsb \"huge.fen\"\nsb \"ok.fen\"\nd\n", {}, 20);
+    writeFile(dir + "/zeros.fen", "");
+    ASSERT_EQ(::truncate((dir + "/zeros.fen").c_str(), 64LL << 30), 0);
+    // Each answer must come at once: the timeout only guards the run.
+    RunResult r = runDral(dir,
+                          "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"zeros.fen\"\nsb \"nocounters.fen\"\n"
+                          "sb \"comment.fen\"\nd\nsb \"blanks.fen\"\nd\nsb \"huge.fen\"\nd\nsb \"ok.fen\"\nd\n",
+                          {}, 20);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0);
     const char* notFiles[] = {"/dev/zero", "pipe", "sub"};
@@ -340,10 +356,26 @@ TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndAShortLine) {
         EXPECT_NE(answer(r, i).find(std::string("Opening ") + notFiles[i] + " ... Error!\nError! FEN String not recognized.\n"),
                   std::string::npos)
             << answer(r, i);
-    EXPECT_EQ(answer(r, 3), "Opening long.fen ... OK.\nError! FEN String not recognized.\n");
-    EXPECT_EQ(answer(r, 4), "Opening huge.fen ... OK.\nError! FEN String not recognized.\n");
-    EXPECT_EQ(answer(r, 5).find("Error"), std::string::npos) << answer(r, 5);
-    EXPECT_NE(answer(r, 6).find("BLACK TO MOVE"), std::string::npos) << answer(r, 6);
+    EXPECT_EQ(answer(r, 3), "Opening zeros.fen ... OK.\nError! FEN String not recognized.\n");
+    EXPECT_EQ(answer(r, 4), "Opening nocounters.fen ... OK.\nError! FEN String not recognized.\n");
+    const struct {
+        int answer;
+        const char* file;
+        const char* side;
+        const char* row;  // a row of the position set up
+    } setUp[] = {
+        {5, "comment.fen", "BLACK TO MOVE", " 4| |.| |.|P|.| |.|"},
+        {7, "blanks.fen", "WHITE TO MOVE", " 1|.| |.| |K| |.| |"},
+        {9, "huge.fen", "BLACK TO MOVE", " 1|.| |.| |K| |.| |"},
+        {11, "ok.fen", "BLACK TO MOVE", " 1|.| |.| |K| |.| |"},
+    };
+    for (const auto& c : setUp) {
+        EXPECT_NE(answer(r, c.answer).find(std::string("Opening ") + c.file + " ... OK.\n"), std::string::npos)
+            << answer(r, c.answer);
+        EXPECT_EQ(answer(r, c.answer).find("Error"), std::string::npos) << answer(r, c.answer);
+        EXPECT_NE(answer(r, c.answer + 1).find(c.side), std::string::npos) << c.file << answer(r, c.answer + 1);
+        EXPECT_NE(answer(r, c.answer + 1).find(c.row), std::string::npos) << c.file << answer(r, c.answer + 1);
+    }
 }
 
 TEST(ConsoleGame, SetboardRefusesPositionsNoGameReaches) {
