@@ -63,19 +63,6 @@ void printBlock(Board* b, const char* title, const char* const labels[], const u
     }
 }
 
-// The answer word: the first word of the next non-blank line; the rest of that
-// line goes with it, so it never turns up as a command.
-std::string readAnswerWord() {
-    std::string line;
-    while (input::readLine(line, 79)) {
-        std::size_t s = line.find_first_not_of(" \t");
-        if (s == std::string::npos) continue;
-        std::size_t e = line.find_first_of(" \t", s);
-        return line.substr(s, e == std::string::npos ? std::string::npos : e - s);
-    }
-    return std::string();
-}
-
 }  // namespace
 
 void Board::dumpAllBitBoards() {
@@ -87,7 +74,9 @@ void Board::dumpAllBitBoards() {
     printBlock(this, "------------------------- BLACK PIECES -----------------", bLabels, bBoards, 4, false);
 
     tout << "WEITER (j/n)?  " << std::flush;
-    if (readAnswerWord() != "j") return;
+    // One word and the blank after it; the rest of its line is the console's.
+    std::string answer;
+    if (!input::readWord(answer, 79) || answer != "j") return;
 
     static const char* const wpLabels[] = {"wPawns    ", "wBishops  ", "wKnights  ",
                                            "wRooks    ", "wQueens   ", "wKing     "};

@@ -12,7 +12,8 @@ namespace {
 
 // Commands listed before the listing asks whether to go on.
 constexpr int PAGE_LINES = 18;
-// What is read of the answer to that question.
+// What is read of the answer to that question; the rest of a longer answer stays
+// in the input for the console.
 constexpr std::size_t MAX_ANSWER = 9;
 
 }  // namespace
@@ -56,7 +57,7 @@ void Controller::CmdHelp::execute(std::string& args) {
         if (++counter % PAGE_LINES == 0) {
             std::cout << std::endl << "More (y/n)?" << std::endl;
             std::string answer;
-            if (!input::readLine(answer, MAX_ANSWER) || answer.empty() || answer[0] != 'y') break;
+            if (!input::readLineStart(answer, MAX_ANSWER) || answer.empty() || answer[0] != 'y') break;
         }
     }
 }

@@ -1,12 +1,13 @@
 #include "shell/input.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,12 +20,12 @@ char buffer[4096];
 std::size_t head = 0;
 std::size_t tail = 0;
 bool atEnd = false;
-// The last bytes of the buffer that came from keys pressed in key mode, which the
-// terminal did not echo: they are shown when a line is read.
+// The last bytes of the buffer that came from keys taken with echo off: they are
+// shown as they are read.
 std::size_t unshown = 0;
-// Kept keys of an unfinished line given back to the terminal's input, not yet
-// shown: the terminal took them without echo.
-std::string givenBack;
+// The last bytes of the buffer that are an unfinished line of such keys: line
+// editing still reaches them until the line is finished with the user.
+std::size_t openLine = 0;
 
 // Refills the buffer; false at end of input or on an error.
 bool fill() {
@@ -35,12 +36,21 @@ bool fill() {
             head = 0;
             tail = static_cast<std::size_t>(n);
             unshown = 0;
+            openLine = 0;
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
         atEnd = true;
         return false;
     }
+}
+
+// Moves what is unread to the front, making room behind it.
+void compact() {
+    if (head == 0) return;
+    std::memmove(buffer, buffer + head, tail - head);
+    tail -= head;
+    head = 0;
 }
 
 // poll on descriptor 0 without waiting; revents, or POLLERR when poll itself fails.
@@ -56,8 +66,8 @@ short pollStdin(short events = POLLIN) {
 
 // ---- the terminal out of line mode ----
 
-struct termios lineMode;  // as the terminal was
-struct termios keyMode;   // line mode off
+struct termios lineMode;  // as the terminal was: its editing keys and its echo
+struct termios keyMode;   // line mode and echo off
 volatile sig_atomic_t keyModeOn = 0;
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
@@ -89,20 +99,144 @@ extern "C" void onSignal(int sig) {
     sigaddset(&only, sig);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(sig);
-    // Back from a stop: the search goes on, so the keys must reach it again.
+    // Back from a stop: the keys must reach this process one by one again.
     ::sigaction(sig, &mine, nullptr);
     if (keyModeOn) ::tcsetattr(0, TCSANOW, &keyMode);
     errno = savedErrno;
 }
 
-// Takes what the keys delivered into the buffer. An end-of-file key keeps its
-// line-mode meaning: at the start of a line it ends the input, elsewhere it is dropped.
-void takeKeys() {
-    if (head > 0) {
-        std::memmove(buffer, buffer + head, tail - head);
-        tail -= head;
-        head = 0;
+// ---- line editing of keys the terminal delivers one by one ----
+
+bool isKey(cc_t key, unsigned char c) { return key != _POSIX_VDISABLE && c == key; }
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Appends the echo of one key as the terminal gives it.
+void echoKey(unsigned char c, std::string& out) {
+    const tcflag_t lf = lineMode.c_lflag;
+    if (c == '\n') {
+        if (lf & (ECHO | ECHONL)) out += '\n';
+    } else if (!(lf & ECHO)) {
+    } else if ((lf & ECHOCTL) && isControl(c) && c != '\t') {
+        out += '^';
+        out += static_cast<char>(c ^ 0x40);
+    } else {
+        out += static_cast<char>(c);
     }
+}
+
+void writeOut(const std::string& out) {
+    if (out.empty()) return;
+    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+    std::cout.flush();
+}
+
+// The columns a tab took on the screen: up to the next tab stop after the keys
+// before it, counted from the previous tab or from where the line began.
+int tabColumns(std::size_t at) {
+    const bool utf8 = (lineMode.c_iflag & IUTF8) != 0;
+    int cols = 0;
+    for (std::size_t i = at; i > tail - openLine; --i) {
+        const unsigned char c = static_cast<unsigned char>(buffer[i - 1]);
+        if (c == '\t') break;
+        if (isControl(c))
+            cols += (lineMode.c_lflag & ECHOCTL) ? 2 : 0;
+        else if (!utf8 || (c & 0xC0) != 0x80)
+            ++cols;
+    }
+    return 8 - (cols & 7);
+}
+
+enum class Erase { Char, Word, Line };
+
+// Erases from the unfinished line as the terminal does: a character, a word (the
+// blanks and signs before it too) or the whole line; never past a finished line.
+// With shown the line is on the screen and the erase is echoed.
+void erase(Erase what, std::string* shown) {
+    if (openLine == 0) return;
+    const tcflag_t lf = lineMode.c_lflag;
+    const bool echo = shown && (lf & ECHO);
+    if (what == Erase::Line && echo && !((lf & ECHOK) && (lf & ECHOKE) && (lf & ECHOE))) {
+        tail -= openLine;
+        openLine = 0;
+        echoKey(lineMode.c_cc[VKILL], *shown);
+        if (lf & ECHOK) *shown += '\n';
+        return;
+    }
+    const bool utf8 = (lineMode.c_iflag & IUTF8) != 0;
+    bool seenWord = false;
+    while (openLine > 0) {
+        // A UTF-8 character goes whole: its continuation bytes and its first byte.
+        std::size_t n = 0;
+        unsigned char c;
+        do {
+            c = static_cast<unsigned char>(buffer[tail - 1 - n]);
+            ++n;
+        } while (utf8 && (c & 0xC0) == 0x80 && n < openLine);
+        if (what == Erase::Word) {
+            if (std::isalnum(c) || c == '_')
+                seenWord = true;
+            else if (seenWord)
+                break;
+        }
+        tail -= n;
+        openLine -= n;
+        if (!shown) unshown -= std::min(unshown, n);
+        if (echo) {
+            if (what == Erase::Char && !(lf & ECHOE)) {
+                echoKey(lineMode.c_cc[VERASE], *shown);
+            } else if (c == '\t') {
+                shown->append(static_cast<std::size_t>(tabColumns(tail)), '\b');
+            } else {
+                const int cols = isControl(c) && (lf & ECHOCTL) ? 2 : 1;
+                for (int i = 0; i < cols; ++i) *shown += "\b \b";
+            }
+        }
+        if (what == Erase::Char) break;
+    }
+}
+
+// Takes one key into the buffer with the editing of the terminal's line mode.
+// With shown the unfinished line is on the screen and the key is echoed there;
+// without, it is kept unshown. True when the key ends that line: a line end, or
+// the end-of-file key, which at the start of a line ends the input.
+bool takeKey(unsigned char c, std::string* shown) {
+    const tcflag_t lf = lineMode.c_lflag;
+    const cc_t* cc = lineMode.c_cc;
+    if (lf & ICANON) {
+        const bool ext = (lf & IEXTEN) != 0;
+        if (isKey(cc[VERASE], c)) return erase(Erase::Char, shown), false;
+        if (isKey(cc[VKILL], c)) return erase(Erase::Line, shown), false;
+        if (ext && isKey(cc[VWERASE], c)) return erase(Erase::Word, shown), false;
+        if (isKey(cc[VEOF], c)) {
+            if (openLine == 0) atEnd = true;
+            openLine = 0;
+            return true;
+        }
+        if (c == '\n' || isKey(cc[VEOL], c) || (ext && isKey(cc[VEOL2], c))) {
+            if (tail == sizeof buffer) return false;
+            buffer[tail++] = static_cast<char>(c);
+            if (shown)
+                echoKey(c, *shown);
+            else
+                ++unshown;
+            openLine = 0;
+            return true;
+        }
+    }
+    // One place stays free for the line end, as the terminal's own line keeps one.
+    if (tail + 1 >= sizeof buffer) return false;
+    buffer[tail++] = static_cast<char>(c);
+    if (shown)
+        echoKey(c, *shown);
+    else
+        ++unshown;
+    if (lf & ICANON) ++openLine;
+    return false;
+}
+
+// Takes what the keys delivered into the buffer.
+void takeKeys() {
+    compact();
     if (atEnd || tail == sizeof buffer) return;
     char got[sizeof buffer];
     ssize_t n;
@@ -113,83 +247,120 @@ void takeKeys() {
         atEnd = true;
         return;
     }
-    const std::size_t before = tail;
-    const unsigned char eofKey = lineMode.c_cc[VEOF];
-    for (ssize_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(got[i]);
-        if (eofKey != _POSIX_VDISABLE && c == eofKey) {
-            if (tail == 0 || buffer[tail - 1] == '\n') {
-                atEnd = true;
-                break;
-            }
-            continue;
-        }
-        buffer[tail++] = static_cast<char>(c);
-    }
-    unshown += tail - before;
+    for (ssize_t i = 0; i < n && !atEnd; ++i) takeKey(static_cast<unsigned char>(got[i]), nullptr);
 }
 
-// Writes kept keys as the terminal echoes them: a control key as ^ and a letter.
-void echo(const char* keys, std::size_t n) {
-    std::string shown;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(keys[i]);
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
-            shown += '^';
-            shown += static_cast<char>(c ^ 0x40);
-        } else {
-            shown += static_cast<char>(c);
-        }
+// Line mode and echo off, with the handlers that give the terminal its mode back
+// on a signal. False where standard input is no terminal or keeps its mode.
+bool enterKeyMode() {
+    if (keyModeOn || !::isatty(0) || ::tcgetattr(0, &lineMode) != 0) return false;
+    static bool atExitSet = false;
+    if (!atExitSet) {
+        std::atexit(atExitRestore);
+        atExitSet = true;
     }
-    std::cout.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-    std::cout.flush();
+    keyMode = lineMode;
+    // No echo: a key shows after the next prompt, not amid the search's output.
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyMode.c_cc[VMIN] = 1;
+    keyMode.c_cc[VTIME] = 0;
+    for (int i = 0; i < kSignalCount; ++i) {
+        caught[i] = false;
+        if (::sigaction(kSignals[i], nullptr, &oldActions[i]) != 0) continue;
+        // An ignored signal stays ignored (nohup, a job started in the background).
+        if ((oldActions[i].sa_flags & SA_SIGINFO) || oldActions[i].sa_handler != SIG_DFL) continue;
+        struct sigaction act;
+        std::memset(&act, 0, sizeof act);
+        act.sa_handler = onSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART;
+        caught[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
+    }
+    keyModeOn = 1;
+    if (::tcsetattr(0, TCSANOW, &keyMode) == 0) return true;
+    keyModeOn = 0;
+    for (int i = 0; i < kSignalCount; ++i)
+        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    return false;
 }
 
-// Shows the first of the kept lines that are still in the buffer, as it is about
-// to be read; the rest of an unfinished line when it could not be given back.
-void showKept() {
+void leaveKeyMode() {
+    // A stop from here on comes back to line mode, not to key mode.
+    keyModeOn = 0;
+    // Line mode first, echo still off: what came meanwhile is then readable at
+    // once, and what comes now waits for its line to end.
+    struct termios quiet = lineMode;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(0, TCSANOW, &quiet);
+    if (pollStdin() & POLLIN) takeKeys();
+    ::tcsetattr(0, TCSANOW, &lineMode);
+    for (int i = 0; i < kSignalCount; ++i)
+        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+}
+
+// Shows the kept keys that have been read, as the terminal would have echoed them.
+void show() {
+    if (unshown == 0 || head <= tail - unshown) return;
     const std::size_t from = tail - unshown;
-    const void* end = std::memchr(buffer + from, '\n', unshown);
-    const std::size_t n =
-        end ? static_cast<std::size_t>(static_cast<const char*>(end) - (buffer + from)) + 1 : unshown;
-    echo(buffer + from, n);
-    unshown -= n;
+    std::string out;
+    for (std::size_t i = from; i < head; ++i) echoKey(static_cast<unsigned char>(buffer[i]), out);
+    unshown -= head - from;
+    writeOut(out);
 }
 
-// Gives the kept keys of an unfinished line back to the terminal, which must be in
-// line mode without echo: there they come after the kept lines, before anything
-// typed later, and they can be erased like typed text. The next prompt shows them.
-// Where the terminal refuses, they stay in the buffer.
-void giveBack() {
-    if (atEnd || unshown == 0) return;
-    std::size_t from = tail;
-    while (from > tail - unshown && buffer[from - 1] != '\n') --from;
-    if (from == tail) return;
-#ifdef TIOCSTI
-    std::size_t given = from;
-    while (given < tail && ::ioctl(0, TIOCSTI, buffer + given) == 0) ++given;
-    if (given == from) return;
-    // Were the terminal to refuse a later key, that key is neither shown nor read.
-    givenBack.assign(buffer + from, given - from);
-    unshown -= tail - from;
-    tail = from;
-#endif
+// The kept keys of an unfinished line are next: the terminal never had them, so
+// it cannot edit them. They go on the screen, and the rest of their line is read
+// key by key with the terminal's own editing, done here.
+void finishKeptLine() {
+    show();
+    struct termios now;
+    if (atEnd || ::tcgetattr(0, &now) != 0 || !(now.c_lflag & ICANON) || !enterKeyMode()) {
+        openLine = 0;
+        return;
+    }
+    compact();
+    std::string shown;
+    for (std::size_t i = tail - openLine; i < tail; ++i) echoKey(static_cast<unsigned char>(buffer[i]), shown);
+    unshown = 0;
+    writeOut(shown);
+    bool ended = false;
+    char got[sizeof buffer];
+    while (!ended && !atEnd) {
+        ssize_t n;
+        // The line keeps a place for its end (takeKey), so there is room for one key.
+        do {
+            n = ::read(0, got, sizeof buffer - tail);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            atEnd = true;
+            break;
+        }
+        shown.clear();
+        // Keys after the line's end are kept as keys, for the lines after it.
+        for (ssize_t i = 0; i < n && !atEnd; ++i)
+            if (takeKey(static_cast<unsigned char>(got[i]), ended ? nullptr : &shown)) ended = true;
+        writeOut(shown);
+    }
+    leaveKeyMode();
 }
+
+// Makes the next byte readable at head; false at the end of input.
+bool ready() {
+    if (openLine > 0 && head + openLine == tail) finishKeptLine();
+    if (head < tail) return true;
+    show();
+    return fill();
+}
+
+bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
 bool readLine(std::string& line, std::size_t maxLen) {
     line.clear();
-    if (unshown > 0) {
-        showKept();
-    } else if (!givenBack.empty() && head == tail) {
-        echo(givenBack.data(), givenBack.size());
-        givenBack.clear();
-    }
     bool gotAny = false;
     bool cut = false;
-    for (;;) {
-        if (head == tail && !fill()) break;
+    while (ready()) {
         gotAny = true;
         char c = buffer[head++];
         if (c == '\n') break;
@@ -197,10 +368,51 @@ bool readLine(std::string& line, std::size_t maxLen) {
         if (c == '\0') cut = true;
         if (!cut && line.size() < maxLen) line += c;
     }
+    show();
     if (!gotAny) return false;
     // A CR that fell beyond the cut has already been dropped with the rest.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+bool readLineStart(std::string& text, std::size_t maxLen) {
+    text.clear();
+    bool gotAny = false;
+    bool cut = false;
+    bool ended = false;
+    for (std::size_t taken = 0; ready(); ++taken) {
+        gotAny = true;
+        const char c = buffer[head];
+        if (c == '\n') {
+            ++head;
+            ended = true;
+            break;
+        }
+        if (taken == maxLen) break;
+        ++head;
+        if (c == '\0') cut = true;
+        if (!cut) text += c;
+    }
+    show();
+    if (ended && !text.empty() && text.back() == '\r') text.pop_back();
+    return gotAny;
+}
+
+bool readWord(std::string& word, std::size_t maxLen) {
+    word.clear();
+    bool inWord = false;
+    while (ready()) {
+        const unsigned char c = static_cast<unsigned char>(buffer[head++]);
+        // The blank that ends the word goes with it.
+        if (isBlank(c)) {
+            if (inWord) break;
+            continue;
+        }
+        inWord = true;
+        if (word.size() < maxLen) word += static_cast<char>(c);
+    }
+    show();
+    return inWord;
 }
 
 bool pending() {
@@ -227,59 +439,10 @@ bool inputEnded() {
     return (pollStdin(POLLIN | POLLRDHUP) & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-KeyMode::KeyMode(bool wanted) {
-    if (!wanted || keyModeOn || !::isatty(0) || ::tcgetattr(0, &lineMode) != 0) return;
-    static bool atExitSet = false;
-    if (!atExitSet) {
-        std::atexit(atExitRestore);
-        atExitSet = true;
-    }
-    keyMode = lineMode;
-    // No echo: a key shows after the next prompt, not amid the search's output.
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keyMode.c_cc[VMIN] = 1;
-    keyMode.c_cc[VTIME] = 0;
-    for (int i = 0; i < kSignalCount; ++i) {
-        caught[i] = false;
-        if (::sigaction(kSignals[i], nullptr, &oldActions[i]) != 0) continue;
-        // An ignored signal stays ignored (nohup, a job started in the background).
-        if ((oldActions[i].sa_flags & SA_SIGINFO) || oldActions[i].sa_handler != SIG_DFL) continue;
-        struct sigaction act;
-        std::memset(&act, 0, sizeof act);
-        act.sa_handler = onSignal;
-        sigemptyset(&act.sa_mask);
-        act.sa_flags = SA_RESTART;
-        caught[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
-    }
-    keyModeOn = 1;
-    if (::tcsetattr(0, TCSANOW, &keyMode) != 0) keyModeOn = 0;
-    on = keyModeOn != 0;
-    // Keys given back come out of the terminal again, as kept keys.
-    if (on) givenBack.clear();
-    if (!on) {
-        for (int i = 0; i < kSignalCount; ++i)
-            if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
-    }
-}
+KeyMode::KeyMode(bool wanted) { on = wanted && enterKeyMode(); }
 
 KeyMode::~KeyMode() {
-    if (!on) return;
-    // A stop from here on comes back to line mode, not to key mode.
-    keyModeOn = 0;
-    // Line mode first, echo still off: what came in key mode is then readable as a
-    // line of its own, and what comes now waits for its line to end.
-    struct termios quiet = lineMode;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (::tcsetattr(0, TCSANOW, &quiet) == 0) {
-        // Keys typed since the last test go the same way as those the test saw.
-        if (pollStdin() & POLLIN) takeKeys();
-        giveBack();
-    } else if (pollStdin() & POLLIN) {
-        takeKeys();
-    }
-    ::tcsetattr(0, TCSANOW, &lineMode);
-    for (int i = 0; i < kSignalCount; ++i)
-        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    if (on) leaveKeyMode();
 }
 
 }  // namespace input

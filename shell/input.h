@@ -5,13 +5,32 @@
 
 namespace input {
 
+// Keys kept from a KeyMode, which the terminal did not echo, are shown by the
+// readers below as they are read, after whatever prompt was written, as the
+// terminal would have echoed them. When a reader comes to the kept keys of an
+// unfinished line, it shows them and reads the rest of that line with the
+// terminal's own line editing done here (its erase, kill, word-erase and
+// end-of-file keys, and its echo flags), the terminal briefly out of line mode:
+// the terminal never had those keys, so it could not edit them itself. The
+// end-of-file key ends the input at the start of a line and elsewhere ends the
+// line's text there, as in line mode.
+
 // Reads one line (line feed consumed, trailing CR stripped, cut at its first NUL).
 // Of a longer line the first maxLen characters are kept and the rest of that line
 // is skipped. Returns false at end of input (or a read error) when nothing was read.
-// Keys kept from a KeyMode, which the terminal did not echo, are shown first, after
-// whatever prompt was written, as the terminal would have echoed them: each whole
-// line as it is read, then the start of a line.
 bool readLine(std::string& line, std::size_t maxLen);
+
+// Reads at most maxLen characters of a line (cut at a NUL as readLine). When the
+// line feed follows them it is consumed (a CR before it stripped); otherwise the
+// rest of the line stays in the input for the next read. False at end of input
+// when nothing was read.
+bool readLineStart(std::string& text, std::size_t maxLen);
+
+// Reads one word: blanks and line ends before it are skipped, the word is taken
+// up to the next blank (its first maxLen characters kept), and that one blank is
+// consumed with it; the rest of its line stays in the input. False when the
+// input ends before a word begins.
+bool readWord(std::string& word, std::size_t maxLen);
 
 // Protocol-mode test: bytes read ahead or waiting on descriptor 0, end of input
 // or an error all count as pending. Never consumes anything.
@@ -19,8 +38,10 @@ bool pending();
 
 // Console-mode test, like a key press: only when standard input is a terminal
 // and input waits. A pipe or a file never "presses a key". While a KeyMode is
-// active the keys are taken into the reader's buffer, so the next readLine still
-// gets them; an end-of-file key at the start of a line ends the input there.
+// active the keys are taken into the reader's buffer with the terminal's line
+// editing applied (an erase never reaches back past a finished line or before
+// the keys taken), so the next read still gets them; the end-of-file key at the
+// start of a line ends the input there.
 bool keyPressed();
 
 // No more input can come: the reader met the end, a pipe's writer is gone,
@@ -31,10 +52,8 @@ bool inputEnded();
 // While one is alive, a terminal on standard input delivers every key at once
 // (line mode and echo off; the signal keys stay), so a single key press reaches
 // keyPressed. The old mode comes back when it ends, at exit and on a signal that
-// ends or stops the process. When it ends, the kept keys of an unfinished line go
-// back into the terminal's input, so they can be erased as if typed after the next
-// prompt; where the terminal refuses that, they stay in the reader's buffer. Does
-// nothing when standard input is no terminal.
+// ends or stops the process. Keys typed meanwhile stay in the reader's buffer as
+// kept keys. Does nothing when standard input is no terminal.
 class KeyMode {
 public:
     explicit KeyMode(bool wanted);

@@ -14,7 +14,7 @@ TEST(BoardDump, AllBitBoardsAsksToGoOn) {
         const char* answer;
         bool pieces;
     };
-    const Case cases[] = {{"j", true}, {"J", false}, {"y", false}, {"  j  extra", true}, {"n", false}};
+    const Case cases[] = {{"j", true}, {"J", false}, {"y", false}, {"  j", true}, {"n", false}};
     for (const Case& c : cases) {
         dral_test::RunResult r = dral_test::runDral(dir, std::string("dd b\n") + c.answer + "\nquit\n");
         ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -37,7 +37,7 @@ TEST(BoardDump, AllBitBoardsAsksToGoOn) {
                       std::string::npos)
                 << o;
         }
-        // The answer line is used up: it never reaches the command loop.
+        // The answer and the line end after it are used up: nothing reaches the command loop.
         EXPECT_EQ(dral_test::countOf(o, "Error - "), 0) << c.answer;
     }
 }

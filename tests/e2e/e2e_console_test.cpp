@@ -443,8 +443,9 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     // The names are sorted byte by byte.
     for (std::size_t i = 1; i < 18; ++i) EXPECT_LT(l[i - 1].substr(2, 12), l[i].substr(2, 12));
 
-    // "y" goes on; a long answer decides by its head and the rest is skipped.
-    RunResult more = console("help\nyes, please go on with the listing\nhelp\nY\n");
+    // "y" goes on; a long answer decides by its first 9 characters, and the rest
+    // of its line is the console's next line (here "d").
+    RunResult more = console("help\nyes, go  d\nhelp\nY\n");
     std::vector<std::string> m = lines(answer(more, 0));
     EXPECT_GT(m.size(), 20u);
     EXPECT_EQ(m.back(), "- undo        : Take back one move.");
@@ -452,7 +453,8 @@ TEST(ConsoleCommands, HelpListingPausesAfterEighteenLines) {
     for (const std::string& s : m) sbLine |= s == "- setboard, sb: Load position in FEN format. [HELP]";
     EXPECT_TRUE(sbLine);
     EXPECT_EQ(countOf(more.out, "Error"), 0);
-    EXPECT_EQ(lines(answer(more, 1)).size(), 20u);
+    EXPECT_NE(answer(more, 1).find("WHITE TO MOVE"), std::string::npos) << answer(more, 1);
+    EXPECT_EQ(lines(answer(more, 2)).size(), 20u);
 }
 
 TEST(ConsoleCommands, HelpOnOneCommand) {

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using dral_test::after;
 using dral_test::countOf;
 using dral_test::makeScratchDir;
 using dral_test::runDral;
+using dral_test::runOnFile;
 
 namespace {
 
@@ -35,9 +37,12 @@ std::string lastScoreLine(const std::string& out) {
     return out.substr(p, out.find('\n', p) - p);
 }
 
-// A dral at a pseudo-terminal in a fresh folder, waiting at its first prompt.
-::testing::AssertionResult atPrompt(PtyDral& t, const std::string& dirName) {
-    if (!t.start(DRAL_BINARY, makeScratchDir(dirName))) return ::testing::AssertionFailure() << "no start";
+// A dral at a pseudo-terminal in a fresh folder, waiting at its first prompt; as
+// nobody, and on a terminal that is not its controlling one, when asked.
+::testing::AssertionResult atPrompt(PtyDral& t, const std::string& dirName, bool asNobody = false,
+                                    bool controlling = true) {
+    if (!t.start(DRAL_BINARY, makeScratchDir(dirName), asNobody, controlling))
+        return ::testing::AssertionFailure() << "no start";
     if (!t.waitFor("DRAL> ", kPatienceMs)) return ::testing::AssertionFailure() << t.output();
     return ::testing::AssertionSuccess();
 }
@@ -198,15 +203,16 @@ TEST(SearchConsole, ASingleKeyAtATerminalStopsTheSearch) {
         const std::size_t mark = t.output().size();
         t.type("q");
         // Ten hours or a minute of budget: only the key ends it within the patience.
-        EXPECT_TRUE(t.waitLineMode(true, kPatienceMs)) << t.output().substr(mark);
+        // The key shows after the prompt, where the rest of its line is typed.
         if (c.endMark) {
             EXPECT_TRUE(t.waitFor(c.endMark, kPatienceMs, mark)) << t.output().substr(mark);
         }
-        EXPECT_TRUE(t.waitFor("DRAL> ", kPatienceMs, mark)) << t.output().substr(mark);
+        EXPECT_TRUE(t.waitFor("DRAL> q", kPatienceMs, mark)) << t.output().substr(mark);
         t.type("uit\n");
         EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, mark)) << t.output().substr(mark);
         const int status = t.waitExit(kPatienceMs);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(t.lineMode());
     }
 }
 
@@ -309,22 +315,6 @@ TEST(SearchConsole, TheEndOfPipedInputEndsASearchThatWaitsForAKey) {
     EXPECT_EQ(pipe.waitExit(kPatienceMs), 0);
 }
 
-namespace {
-
-// Runs the binary in dir with the file name there as its standard input (a
-// regular file, not a pipe); the wait status, or -1 when it did not end in time.
-int runOnFile(const std::string& dir, const std::string& name, std::string& out) {
-    dral_test::ChildProcess child;
-    if (!child.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", DRAL_BINARY, name}, dir,
-                     dral_test::ChildProcess::Streams::MergedOutput))
-        return -1;
-    const int status = child.waitExit(120000);
-    out = child.out();
-    return status;
-}
-
-}  // namespace
-
 // A script file holds all it ever will, as a closed pipe does: its end stops "a"
 // and "ponder" however much of it is still unread (past the reader's buffer
 // here), while a budgeted search run from it still reaches its result.
@@ -359,47 +349,74 @@ TEST(SearchConsole, AScriptFileOnStandardInputIsInputThatHasEnded) {
     }
 }
 
-// The key that stops a search at a terminal shows after the next prompt, as typed
-// text: the terminal echoes it there (not amid the thinking), it can be erased, and
-// what the engine reads is what the screen shows. A line ended during the search is
-// shown after the prompt and run.
-TEST(SearchConsole, TheKeyThatStopsASearchShowsAfterThePromptAndCanBeErased) {
+// The keys typed during a search at a terminal show after the next prompt, as
+// typed text: echoed there (not amid the thinking), edited with the terminal's own
+// erase, kill, word-erase and end-of-file keys, and what the engine reads is what
+// the screen shows; a line ended during the search is shown after the prompt and
+// run. So as nobody, whom the kernel lets give no key back to a terminal, on the
+// controlling terminal and on one that is not.
+TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
+    enum Result { BOARD, UNKNOWN, ENDED, INTERRUPTED };
     struct Case {
         const char* what;
-        const char* during;  // typed while the search thinks
-        bool erase;          // then the erase key
+        std::string during;  // typed while the search thinks ('E' the erase key, 'K' kill, 'W' word-erase)
         const char* shown;   // the prompt with what follows it
-        bool unknown;        // the line read is "xd"
+        std::string after;   // typed then ('D' the end-of-file key, 'C' the interrupt key)
+        Result result;
     };
     const Case cases[] = {
-        {"erased", "x", true, "DRAL> x", false},
-        {"kept", "x", false, "DRAL> x", true},
-        {"whole line", "d\n", false, "DRAL> d\r\n", false},
+        {"erased", "x", "DRAL> x", "Ed\n", BOARD},
+        {"kept", "x", "DRAL> x", "d\n", UNKNOWN},
+        {"whole line", "d\n", "DRAL> d\r\n", "", BOARD},
+        {"erased in a whole line", "d xE\n", "DRAL> d \r\n", "", BOARD},
+        {"killed", "xyz", "DRAL> xyz", "Kd\n", BOARD},
+        {"word erased", "d xyz", "DRAL> d xyz", "W\n", BOARD},
+        {"end-of-file key", "x", "DRAL> x", "ED", ENDED},
+        {"interrupt key", "x", "DRAL> x", "C", INTERRUPTED},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PtyDral t;
-        ASSERT_TRUE(atPrompt(t, "pty-key"));
-        ASSERT_TRUE(searchUnderWay(t, "st 30\ngo\n"));
-        termios mode;
-        ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
-        EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
-        const std::size_t mark = t.output().size();
-        t.type(c.during);
-        ASSERT_TRUE(t.waitFor("SCORE               = ", kPatienceMs, mark)) << t.output().substr(mark);
-        const std::size_t score = t.output().find("SCORE               = ", mark);
-        ASSERT_TRUE(t.waitFor(c.shown, kPatienceMs, score)) << t.output().substr(score);
-        const std::size_t prompt = t.output().find(c.shown, score);
-        if (c.erase) t.type(std::string(1, static_cast<char>(mode.c_cc[VERASE])));
-        if (c.during[0] == 'x') t.type("d\n");
-        // The line's answer is done when the next prompt comes.
-        ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs, prompt + 1)) << t.output().substr(prompt);
-        t.type("quit\n");
-        EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, prompt)) << t.output().substr(prompt);
-        const std::string rest = t.output().substr(prompt);
-        EXPECT_EQ(rest.find("Error - Unknown Command") != std::string::npos, c.unknown) << rest;
-        EXPECT_EQ(rest.find("TO MOVE  No# ") != std::string::npos, !c.unknown) << rest;
-        const int status = t.waitExit(kPatienceMs);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (bool controlling : {true, false}) {
+        for (const Case& c : cases) {
+            // Without a controlling terminal the interrupt key sends no signal.
+            if (c.result == INTERRUPTED && !controlling) continue;
+            SCOPED_TRACE(std::string(c.what) + (controlling ? "" : ", no controlling terminal"));
+            PtyDral t;
+            ASSERT_TRUE(atPrompt(t, "pty-key", true, controlling));
+            ASSERT_TRUE(searchUnderWay(t, "st 30\ngo\n"));
+            termios mode;
+            ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
+            EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
+            auto keys = [&](std::string text) {
+                for (char& k : text) {
+                    const int index = k == 'E' ? VERASE : k == 'K' ? VKILL : k == 'W' ? VWERASE
+                                    : k == 'D' ? VEOF : k == 'C' ? VINTR : -1;
+                    if (index >= 0) k = static_cast<char>(mode.c_cc[index]);
+                }
+                return text;
+            };
+            const std::size_t mark = t.output().size();
+            t.type(keys(c.during));
+            ASSERT_TRUE(t.waitFor("SCORE               = ", kPatienceMs, mark)) << t.output().substr(mark);
+            const std::size_t score = t.output().find("SCORE               = ", mark);
+            ASSERT_TRUE(t.waitFor(c.shown, kPatienceMs, score)) << t.output().substr(score);
+            const std::size_t prompt = t.output().find(c.shown, score);
+            t.type(keys(c.after));
+            if (c.result == BOARD || c.result == UNKNOWN) {
+                // The line's answer is done when the next prompt comes.
+                ASSERT_TRUE(t.waitFor("DRAL> ", kPatienceMs, prompt + 1)) << t.output().substr(prompt);
+                t.type("quit\n");
+                EXPECT_TRUE(t.waitFor("Bye.", kPatienceMs, prompt)) << t.output().substr(prompt);
+            }
+            const int status = t.waitExit(kPatienceMs);
+            const std::string rest = t.output().substr(prompt);
+            EXPECT_EQ(rest.find("Error - Unknown Command") != std::string::npos, c.result == UNKNOWN) << rest;
+            EXPECT_EQ(rest.find("TO MOVE  No# ") != std::string::npos, c.result == BOARD) << rest;
+            if (c.result == INTERRUPTED) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_EQ(rest.find("Bye.") != std::string::npos, c.result != ENDED) << rest;
+            }
+            EXPECT_TRUE(t.lineMode()) << "the terminal was left out of line mode";
+        }
     }
 }

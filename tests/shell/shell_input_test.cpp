@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <iostream>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -105,6 +107,51 @@ TEST(InputLayer, ShortBufferAnswerSkipsItsRest) {
     EXPECT_EQ(failures, 0);
 }
 
+// The pagers' readers leave what follows their answer in the input: the first
+// maxLen characters of a line, or one word and the one blank after it.
+TEST(InputLayer, AnswerReadersLeaveTheRestOfTheLine) {
+    struct Case {
+        const char* what;
+        std::string input;
+        bool word;              // readWord, else readLineStart
+        bool got;               // what the reader returns
+        std::string answer;
+        std::vector<std::string> after;  // the lines readLine then gets, to the end
+    };
+    const Case cases[] = {
+        {"long answer", "n12345678m e2e4\nd\n", false, true, "n12345678", {"m e2e4", "d"}},
+        {"nine characters", "123456789\nd\n", false, true, "123456789", {"d"}},
+        {"short, CR LF", "y\r\nd\n", false, true, "y", {"d"}},
+        {"empty", "\nd\n", false, true, "", {"d"}},
+        {"cut at a NUL", std::string("y\0zzzzzzzzz\nd\n", 14), false, true, "y", {"zz", "d"}},
+        {"no line feed", "yes", false, true, "yes", {}},
+        {"ended", "", false, false, "", {}},
+        {"word", "n m e2e4\nd\n", true, true, "n", {"m e2e4", "d"}},
+        {"word after blank lines", "\n \t\n  j\nd\n", true, true, "j", {"d"}},
+        {"word then a tab", "j\t\tx\n", true, true, "j", {"\tx"}},
+        {"word at the end", "  j", true, true, "j", {}},
+        {"long word", std::string(100, 'w') + " d\n", true, true, std::string(79, 'w'), {"d"}},
+        {"no word", "\n  \n", true, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int failures = inChild([&](int fd) { put(fd, c.input); },
+                               [&] {
+                                   std::string answer;
+                                   const bool got = c.word ? input::readWord(answer, 79)
+                                                           : input::readLineStart(answer, 9);
+                                   int f = 0;
+                                   if (got != c.got || answer != c.answer) {
+                                       std::cerr << "got " << got << " [" << answer << "]\n";
+                                       ++f;
+                                   }
+                                   for (const std::string& line : c.after) f += expectLine(79, line);
+                                   return f + expectEnd();
+                               });
+        EXPECT_EQ(failures, 0);
+    }
+}
+
 TEST(InputLayer, PendingCountsReadAheadAndEndButAPipeNeverPressesAKey) {
     int syncPipe[2];
     ASSERT_EQ(::pipe(syncPipe), 0);
@@ -171,40 +218,64 @@ TEST(InputLayer, AFileHasEndedWhetherReadOrNot) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Where the terminal will not take the kept keys back (here: it is not the
-// process's controlling terminal, and the process may not override that), they are
-// still shown after the prompt and read from the buffer, never echoed before.
-TEST(InputLayer, KeptKeysTheTerminalRefusesAreShownAfterThePromptAndRead) {
+
+namespace {
+
+struct TerminalRun {
+    std::string output;  // what the terminal shows
+    int failures;        // of the child's own steps; -1 when it did not end well
+};
+
+// A child on a new pseudo-terminal, as nobody and with the terminal as its
+// controlling one or in a session without one, where the kernel takes no key
+// back into it. Keys typed in a KeyMode (during) are taken, then the child
+// prompts "P> " and reads up to reads lines, writing each as [line], or <end> at
+// the end of input. Once the terminal shows the prompt and shown after it, the
+// keys after are typed.
+TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setup, const std::string& during,
+                     const std::string& shown, const std::string& after, int reads) {
+    TerminalRun run{"", -1};
     int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+    termios mode;
+    ::tcgetattr(slave, &mode);
+    if (setup) setup(mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    int go[2];
+    if (::pipe(go) != 0) return run;
+    std::cout.flush();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(master);
+        ::close(go[1]);
+        if (::setsid() < 0 || (controlling && ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(99);
         if (::dup2(slave, 0) != 0 || ::dup2(slave, 1) != 1) ::_exit(99);
-        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(99);
-        char probe = ' ';
-        if (::ioctl(0, TIOCSTI, &probe) == 0) ::_exit(77);  // it takes them: nothing to test here
-        int f = 0;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
         {
             input::KeyMode keys(true);
-            if (!dral_test::waitUntil([] { return input::keyPressed(); }, 60000)) {
-                std::cerr << "no key came\n";
-                ::_exit(f + 1);
-            }
+            char c;
+            if (::read(go[0], &c, 1) != 1 || !input::keyPressed()) ::_exit(98);
         }
-        std::cout << "P> " << std::flush;
-        f += expectLine(79, "xd");
-        ::_exit(f);
+        for (int i = 0; i < reads; ++i) {
+            std::cout << "P> " << std::flush;
+            std::string line;
+            if (!input::readLine(line, 79)) {
+                std::cout << "<end>" << std::endl;
+                break;
+            }
+            std::cout << "[" << line << "]" << std::endl;
+        }
+        ::_exit(0);
     }
-    ::close(slave);
+    ::close(go[0]);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    std::string out;
     auto outputHas = [&](const std::string& text) {
         char chunk[256];
         ssize_t n;
-        while ((n = ::read(master, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
-        return out.find(text) != std::string::npos;
+        while ((n = ::read(master, chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<std::size_t>(n));
+        return run.output.find(text) != std::string::npos;
     };
+    int status = -1;
     const bool keyMode = dral_test::waitUntil(
         [&] {
             termios t;
@@ -212,16 +283,82 @@ TEST(InputLayer, KeptKeysTheTerminalRefusesAreShownAfterThePromptAndRead) {
         },
         60000);
     if (keyMode) {
-        put(master, "x");
-        EXPECT_TRUE(dral_test::waitUntil([&] { return outputHas("P> x"); }, 60000)) << out;
-        EXPECT_EQ(out.find('x'), out.find("P> x") + 3) << "the key was echoed before the prompt: " << out;
-        put(master, "d\n");
+        put(master, during);
+        // All of them reach the terminal's input before the child takes them.
+        dral_test::waitUntil(
+            [&] {
+                int n = 0;
+                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(during.size());
+            },
+            60000);
+        put(go[1], "g");
+        if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, 60000)) put(master, after);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    dral_test::waitUntil(
+        [&] {
+            outputHas("");
+            return ::waitpid(pid, &status, WNOHANG) == pid;
+        },
+        60000);
+    outputHas("");
+    if (status == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        status = -1;
+    }
+    ::close(go[1]);
+    ::close(slave);
     ::close(master);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this terminal takes kept keys back";
-    EXPECT_TRUE(keyMode) << "the child never switched to key mode";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run.failures = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+// Kept keys take part in line editing as typed keys do, with the terminal's own
+// erase, kill, word-erase and end-of-file keys and its echo, though the terminal
+// never had them: while they are taken, and after the prompt that shows them.
+TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
+    const auto noEchoE = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHOE); };
+    const auto noEchoKE = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHOKE); };
+    const auto utf8 = [](termios& t) { t.c_iflag |= IUTF8; };
+    struct Case {
+        const char* what;
+        std::function<void(termios&)> setup;
+        std::string during;
+        std::string shown;  // after the prompt, before the keys after are typed
+        std::string after;
+        int reads;
+        std::string output;  // all that the terminal shows
+    };
+    const std::string back = "\b \b";
+    const Case cases[] = {
+        {"erased while taken", nullptr, "d x\x7f\n", "d \r\n", "", 1, "P> d \r\n[d ]\r\n"},
+        {"erased after the prompt", nullptr, "x", "x", "\x7f" "d\n", 1, "P> x" + back + "d\r\n[d]\r\n"},
+        {"killed after the prompt", nullptr, "ab c", "ab c", "\x15" "d\n", 1,
+         "P> ab c" + back + back + back + back + "d\r\n[d]\r\n"},
+        {"killed while taken", nullptr, "xyz\x15" "d", "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"a word erased", nullptr, "m e2e4 x", "m e2e4 x", "\x17\n", 1, "P> m e2e4 x" + back + "\r\n[m e2e4 ]\r\n"},
+        {"words erased, then and after", nullptr, "d e2e4\x17", "d ", "\x17x\n", 1,
+         "P> d " + back + back + "x\r\n[x]\r\n"},
+        {"end of file at the start", nullptr, "x", "x", "\x7f\x04", 1, "P> x" + back + "<end>\r\n"},
+        {"end of file within the line", nullptr, "x", "x", "\x04y\n", 1, "P> xy\r\n[xy]\r\n"},
+        {"end of file while taken", nullptr, "\x04", "", "", 1, "P> <end>\r\n"},
+        {"no erase past a finished line", nullptr, "a\nb", "a\r\n[a]\r\nP> b", "\x7f\x7f" "c\n", 2,
+         "P> a\r\n[a]\r\nP> b" + back + "c\r\n[c]\r\n"},
+        {"a control key takes two columns", nullptr, "\x01", "^A", "\x7f" "d\n", 1,
+         "P> ^A" + back + back + "d\r\n[d]\r\n"},
+        {"erase echoed without ECHOE", noEchoE, "x", "x", "\x7f" "d\n", 1, "P> x^?d\r\n[d]\r\n"},
+        {"kill echoed without ECHOKE", noEchoKE, "ab", "ab", "\x15" "d\n", 1, "P> ab^U\r\nd\r\n[d]\r\n"},
+        {"a UTF-8 character erased whole", utf8, "\xc3\xa9", "\xc3\xa9", "\x7f" "d\n", 1,
+         "P> \xc3\xa9" + back + "d\r\n[d]\r\n"},
+    };
+    for (bool controlling : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (controlling ? ", controlling terminal" : ", no controlling terminal"));
+            const TerminalRun run = keptKeys(controlling, c.setup, c.during, c.shown, c.after, c.reads);
+            EXPECT_EQ(run.failures, 0);
+            EXPECT_EQ(run.output, c.output);
+        }
+    }
 }

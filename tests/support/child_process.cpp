@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
@@ -63,7 +64,8 @@ bool ChildProcess::start(const std::string& binary, const std::vector<std::strin
     int childIn = -1, childOut = -1, childErr = -1;
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     bool ok = true;
-    if (streams == Streams::Terminal) {
+    const bool onTerminal = streams == Streams::Terminal || streams == Streams::TerminalNotControlling;
+    if (onTerminal) {
         int slave = -1;
         ok = ::openpty(&terminalFd, &slave, nullptr, nullptr, nullptr) == 0;
         if (ok) {
@@ -89,9 +91,12 @@ bool ChildProcess::start(const std::string& binary, const std::vector<std::strin
 
     if (ok) pid = ::fork();
     if (ok && pid == 0) {
-        if (streams == Streams::Terminal && (::setsid() < 0 || ::ioctl(childIn, TIOCSCTTY, 0) != 0)) ::_exit(126);
+        if (onTerminal && ::setsid() < 0) ::_exit(126);
+        if (streams == Streams::Terminal && ::ioctl(childIn, TIOCSCTTY, 0) != 0) ::_exit(126);
         if (::dup2(childIn, 0) < 0 || ::dup2(childOut, 1) < 0 || ::dup2(childErr, 2) < 0) ::_exit(126);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(asGid) != 0 || ::setuid(asUid) != 0))
+            ::_exit(126);
         // Last: this process may already use more than the limit allows.
         if (memoryLimitKb > 0) {
             const rlim_t bytes = static_cast<rlim_t>(memoryLimitKb) * 1024;
@@ -101,7 +106,7 @@ bool ChildProcess::start(const std::string& binary, const std::vector<std::strin
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
-    if (streams == Streams::Terminal) {
+    if (onTerminal) {
         closeFd(childIn);
     } else {
         closeFd(in[0]);

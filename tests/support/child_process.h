@@ -15,6 +15,7 @@ public:
         Pipes,         // standard input, output and error each on a pipe of its own
         MergedOutput,  // standard error joins standard output on one pipe
         Terminal,      // all three on a pseudo-terminal that is the controlling terminal
+        TerminalNotControlling,  // the same in a session without a controlling terminal
     };
 
     ChildProcess() = default;
@@ -22,6 +23,14 @@ public:
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The child started next runs as this user and group (a root test may start
+    // it as nobody, where the kernel refuses it what it grants root).
+    void runAs(uid_t uid, gid_t gid) {
+        asUid = uid;
+        asGid = gid;
+        switchUser = true;
+    }
 
     // Starts binary with args in dir. A memoryLimitKb above 0 limits the child's
     // address space (as "ulimit -v" does).
@@ -71,6 +80,9 @@ private:
     std::string outText;
     std::string errText;
     double cpuAtExit = 0;
+    bool switchUser = false;
+    uid_t asUid = 0;
+    gid_t asGid = 0;
 };
 
 // Milliseconds of a steady clock, for deadlines.

@@ -82,6 +82,16 @@ RunResult runDral(const std::string& dir, const std::string& input, const std::v
     return r;
 }
 
+int runOnFile(const std::string& dir, const std::string& name, std::string& out) {
+    ChildProcess child;
+    if (!child.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", DRAL_BINARY, name}, dir,
+                     ChildProcess::Streams::MergedOutput))
+        return -1;
+    const int status = child.waitExit(120000);
+    out = child.out();
+    return status;
+}
+
 int countOf(const std::string& text, const std::string& needle) {
     if (needle.empty()) return 0;
     int n = 0;

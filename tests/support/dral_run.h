@@ -45,6 +45,11 @@ std::string processScratch(const std::string& area, const std::string& name);
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args = {},
                   int timeoutSec = 120, long memoryLimitKb = 0);
 
+// Runs the binary in dir with the file name there as its standard input (a
+// regular file, not a pipe), standard error joined to out; the wait status, or -1
+// when it did not end in time.
+int runOnFile(const std::string& dir, const std::string& name, std::string& out);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);

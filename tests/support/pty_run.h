@@ -1,15 +1,25 @@
 // Runs the real dral binary on a pseudo-terminal, as a person at a console runs it.
 #pragma once
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include "support/child_process.h"
 
 class PtyDral {
 public:
-    // Starts the binary in dir with the terminal as its standard input and output.
-    bool start(const std::string& binary, const std::string& dir) {
-        return child.start(binary, {}, dir, dral_test::ChildProcess::Streams::Terminal);
+    // Starts the binary in dir with the terminal as its standard input and output,
+    // as its controlling terminal or (controlling false) in a session without one.
+    // As nobody (uid 65534) it is refused what the kernel grants root alone; dir is
+    // then opened to it for the log.
+    bool start(const std::string& binary, const std::string& dir, bool asNobody = false, bool controlling = true) {
+        if (asNobody) {
+            if (::chmod(dir.c_str(), 0777) != 0) return false;
+            child.runAs(65534, 65534);
+        }
+        return child.start(binary, {}, dir,
+                           controlling ? dral_test::ChildProcess::Streams::Terminal
+                                       : dral_test::ChildProcess::Streams::TerminalNotControlling);
     }
     // Types text as it is: no line feed is added.
     void type(const std::string& text) { child.write(text); }
