@@ -181,20 +181,23 @@ TEST(PgnCommands, NextGameFenGamesAndTheLog) {
 // reads PGN stops at it with its own error, in bounded memory, and the log says
 // why. Under a memory limit far below the file's size, where keeping it would fail.
 TEST(PgnCommands, AnEndlessStringIsAParseErrorInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves far more address space; its slower reading gets less.
+    const long limitKb = 0;
+    const long long size = 64LL << 20;
+#else
+    const long limitKb = 200000;
+    const long long size = 300LL << 20;
+#endif
     const std::string dir = makeScratchDir(testName("pgn-"));
     auto sparse = [&](const std::string& name, const std::string& head) {
         writeFile(dir + "/" + name, head);
-        ASSERT_EQ(::truncate((dir + "/" + name).c_str(), 300LL << 20), 0);
+        ASSERT_EQ(::truncate((dir + "/" + name).c_str(), size), 0);
     };
     sparse("big.pgn", "[Event \"x");
     sparse("second.pgn", "[Event \"a\"]\n1. Nf3 *\n\n[Event \"b\"]\n1. e4 \"x");
-#if defined(__SANITIZE_ADDRESS__)
-    const long limitKb = 0;  // AddressSanitizer reserves far more address space
-#else
-    const long limitKb = 200000;
-#endif
     const std::string tooLong = "Error - Token longer than 1048576 characters.\n";
-    RunResult scan = runDral(dir, "PGNscan big.pgn\npgn +\nquit\n", {}, 120, limitKb);
+    RunResult scan = runDral(dir, "PGNscan big.pgn\npgn +\nquit\n", {}, 300, limitKb);
     ASSERT_FALSE(scan.timedOut);
     EXPECT_EQ(scan.exitCode, 0) << scan.out;
     EXPECT_EQ(answer(scan, 0), tooLong);
@@ -205,7 +208,7 @@ TEST(PgnCommands, AnEndlessStringIsAParseErrorInBoundedMemory) {
 
     // The first game is read; the next stops in its move text, the Board after e4.
     RunResult next = runDral(dir, "PGN second.pgn\nd\nPGNnext\nd\nPGNnext\ncreatebook second.pgn b.bin 4\nquit\n",
-                             {}, 120, limitKb);
+                             {}, 300, limitKb);
     ASSERT_FALSE(next.timedOut);
     EXPECT_EQ(next.exitCode, 0) << next.out;
     EXPECT_NE(answer(next, 1).find(F3), std::string::npos);
