@@ -1,8 +1,12 @@
 // Reader of "dral.ini": sections, key = value lines and ";" comments.
 #pragma once
-#include <fstream>
+#include <cstddef>
 #include <map>
 #include <string>
+
+// Far longer than any real setting (a value is a path or a word); a longer line is
+// rejected like a line of bad syntax, and read past without being kept.
+constexpr std::size_t MAX_INI_LINE = 65536;
 
 class IniFile {
 public:
@@ -19,7 +23,7 @@ public:
     std::map<std::string, std::string> values;
 
 private:
-    std::ifstream file;
+    int file;  // descriptor while parse reads, else -1
     std::string fileName;
     bool verbose;
     std::string currentSection;

@@ -10,6 +10,8 @@
 
 std::map<std::string, std::string> resultMap;
 
+const char* const TOKEN_TOO_LONG = "Token longer than 1048576 characters.";
+
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
@@ -108,6 +110,9 @@ void PGNParser::openPGNFile(const char* name) {
     inputEnded = false;
     fileOpen = true;
     line = 1;
+    // The first token may already fail (an over-long one): no game is held then.
+    tags.clear();
+    moves.clear();
     getToken();
     readGame();
 }
@@ -175,20 +180,39 @@ std::string PGNParser::tokenKindName() const {
 // by the next call. A token that ends at the end of the file is kept (the next
 // call sees the end).
 void PGNParser::readRun(std::string& work, bool (*more)(int)) {
+    bool fits = true;
     int d = readChar();
     while (more(d)) {
-        work += static_cast<char>(d);
+        if (work.size() < MAX_TOKEN_LENGTH)
+            work += static_cast<char>(d);
+        else
+            fits = false;
         d = readChar();
     }
     if (d >= 0) putBack(d);
+    if (!fits) tokenTooLong(d < 0);
+}
+
+// The reader stands after the token, at a token no rule takes (at the end of the
+// file: the end), as after any other token that breaks the grammar.
+void PGNParser::tokenTooLong(bool atEnd) {
+    current.kind = atEnd ? TK_EOF : TK_BAD;
+    if (verbose) {
+        errorLog << "PARSE-FEHLER" << '\n';
+        errorLog << "lineno    = " << line << '\n';
+        errorLog << "-> " << TOKEN_TOO_LONG << '\n';
+    }
+    throw ParseErrorException(TOKEN_TOO_LONG, PGN_GRAMMAR);
 }
 
 void PGNParser::getToken() {
     std::string work;
     bool inBrace = false, inLine = false, inString = false;
+    bool stringFits = true;
     for (;;) {
         int c = readChar();
         if (c < 0) {
+            if (!stringFits) tokenTooLong(true);
             current.kind = TK_EOF;
             return;
         }
@@ -206,11 +230,15 @@ void PGNParser::getToken() {
         if (inString) {
             if (c == '\r') continue;  // a string keeps no CR
             if (c == '"') {
+                if (!stringFits) tokenTooLong(false);
                 current.kind = TK_STRING;
                 current.text = work;
                 return;
             }
-            work += static_cast<char>(c);
+            if (work.size() < MAX_TOKEN_LENGTH)
+                work += static_cast<char>(c);
+            else
+                stringFits = false;
             continue;
         }
         switch (c) {

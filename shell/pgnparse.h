@@ -65,6 +65,10 @@ bool IS_CONT_CHAR(char c);
 
 // Variations nest at most this deep; deeper ones are a parse error.
 constexpr int MAX_RAV_DEPTH = 64;
+// A string, symbol, number or glyph may be this long, far beyond any real tag or
+// move; a longer one is read past unkept and is a parse error (TOKEN_TOO_LONG).
+constexpr std::size_t MAX_TOKEN_LENGTH = 1 << 20;
+extern const char* const TOKEN_TOO_LONG;
 
 class PGNParser {
 public:
@@ -114,7 +118,10 @@ private:
     // Buffered bytes of the input, the CR of each CRLF dropped; -1 at the end.
     int readChar();
     void putBack(int c) { pushed = c; }
+    // A run past MAX_TOKEN_LENGTH is read to its end, unkept, and raises.
     void readRun(std::string& work, bool (*more)(int));
+    // Ends the over-long token just read past: logs it and raises the error.
+    [[noreturn]] void tokenTooLong(bool atEnd);
     // The tokens that run over several characters, from their first one on.
     void readNumberToken(int first);
     void readSymbolToken(int first);

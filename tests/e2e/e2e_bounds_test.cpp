@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,36 @@ TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Loading data from dral.ini ...\nERROR IN dral.ini\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("COULDN'T READ Hash.Size - USING DEFAULT"), std::string::npos);
+}
+
+// A sparse dral.ini whose second line is 1 GiB of NULs: that line is rejected with
+// its warning, and the lines around it still set the tables. Under a memory limit
+// far below the line's size too, where keeping the line would fail.
+TEST(StartupFiles, AHugeDralIniLineIsRejectedAndTheOtherLinesCount) {
+    const std::string dir = scratch("inihuge");
+    const std::string ini = dir + "/dral.ini";
+    writeFile(ini, "[Hash]\nx");
+    ASSERT_EQ(::truncate(ini.c_str(), 1LL << 30), 0);
+    {
+        std::ofstream f(ini, std::ios::binary | std::ios::app);
+        f << "\nSize=1M\n[PawnHash]\nSize=1M\n";
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    const long limitKb = 0;  // AddressSanitizer reserves far more address space
+#else
+    const long limitKb = 300000;
+#endif
+    RunResult r = runDral(dir, "quit\n", {}, 60, limitKb);
+    ::unlink(ini.c_str());
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Loading data from dral.ini ...\nWARNING: PARSE ERROR IN LINE 2\nERROR IN dral.ini\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(countOf(r.out, "WARNING: PARSE ERROR IN LINE"), 1);
+    EXPECT_NE(r.out.find("Hash.Size                  = 1048576\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PawnHash.Size              = 1048576\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Bye."), std::string::npos);
 }
 
 // A "dral.log" that cannot be written as a file (an open of the FIFO would wait for

@@ -127,10 +127,13 @@ TEST_P(MemoryLimitSweep, StartsOrSaysWhatItHadNoMemoryFor) {
 INSTANTIATE_TEST_SUITE_P(Configs, MemoryLimitSweep, ::testing::Range(0, static_cast<int>(std::size(kConfigs))));
 
 TEST(MemoryLimit, AFileTooLargeForTheMemoryFailsTheCommandAndTheGameGoesOn) {
-    // A tag value of 8 MB: the PGN reader holds it more than once, which a
-    // started engine near its least memory has not got, and with plenty it has.
+    // Eight tag values of 1 MiB, the longest a token may be: the PGN reader holds
+    // them all, which a started engine near its least memory has not got, and
+    // with plenty it has.
     const std::string dir = makeScratchDir(testName());
-    writeFile(dir + "/big.pgn", "[Event \"" + std::string(8 << 20, 'x') + "\"]\n[Result \"*\"]\n\n1. e4 *\n");
+    std::string tags;
+    for (char c = 'A'; c < 'I'; ++c) tags += std::string("[") + c + " \"" + std::string(1 << 20, c) + "\"]\n";
+    writeFile(dir + "/big.pgn", tags + "[Result \"*\"]\n\n1. e4 *\n");
     Outcome o;
     int failedCommands = 0;
     for (long kb : limitsKb()) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/dral_run.h"
 
@@ -174,4 +175,55 @@ TEST(PgnCommands, NextGameFenGamesAndTheLog) {
     RunResult again = runDral(dir, "PGN two.pgn\nPGN missing.pgn\nPGNnext\nquit\n");
     EXPECT_EQ(answer(again, 1), "Error - File not found.\n");
     EXPECT_EQ(answer(again, 2), "Error - No more games in database.\n");
+}
+
+// A string that never ends, 300 MB of NULs in a sparse file: every command that
+// reads PGN stops at it with its own error, in bounded memory, and the log says
+// why. Under a memory limit far below the file's size, where keeping it would fail.
+TEST(PgnCommands, AnEndlessStringIsAParseErrorInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves far more address space; its slower reading gets less.
+    const long limitKb = 0;
+    const long long size = 64LL << 20;
+#else
+    const long limitKb = 200000;
+    const long long size = 300LL << 20;
+#endif
+    const std::string dir = makeScratchDir(testName("pgn-"));
+    auto sparse = [&](const std::string& name, const std::string& head) {
+        writeFile(dir + "/" + name, head);
+        ASSERT_EQ(::truncate((dir + "/" + name).c_str(), size), 0);
+    };
+    sparse("big.pgn", "[Event \"x");
+    sparse("second.pgn", "[Event \"a\"]\n1. Nf3 *\n\n[Event \"b\"]\n1. e4 \"x");
+    const std::string tooLong = "Error - Token longer than 1048576 characters.\n";
+    RunResult scan = runDral(dir, "PGNscan big.pgn\npgn +\nquit\n", {}, 300, limitKb);
+    ASSERT_FALSE(scan.timedOut);
+    EXPECT_EQ(scan.exitCode, 0) << scan.out;
+    EXPECT_EQ(answer(scan, 0), tooLong);
+    EXPECT_EQ(answer(scan, 1), "Error - No PGN-File open.\n");
+    EXPECT_EQ(readFile(dir + "/error.log"),
+              "PARSE-FEHLER\nlineno    = 1\n-> Token longer than 1048576 characters.\n"
+              "-> WARNING: Couldn\xb4t read tagpair in line 1\n-> SKIPPING\n");
+
+    // The first game is read; the next stops in its move text, the Board after e4.
+    RunResult next = runDral(dir, "PGN second.pgn\nd\nPGNnext\nd\nPGNnext\ncreatebook second.pgn b.bin 4\nquit\n",
+                             {}, 300, limitKb);
+    ASSERT_FALSE(next.timedOut);
+    EXPECT_EQ(next.exitCode, 0) << next.out;
+    EXPECT_NE(answer(next, 1).find(F3), std::string::npos);
+    const std::string stopped = answer(next, 2);
+    EXPECT_EQ(stopped.substr(stopped.size() < tooLong.size() ? 0 : stopped.size() - tooLong.size()), tooLong);
+    EXPECT_NE(answer(next, 3).find("BLACK TO MOVE  No# 1"), std::string::npos) << answer(next, 3);
+    EXPECT_EQ(answer(next, 3).find(F3), std::string::npos);
+    EXPECT_EQ(answer(next, 4), "Error - No more games in database.\n");
+    EXPECT_NE(answer(next, 5).find(tooLong), std::string::npos) << answer(next, 5);
+    EXPECT_FALSE(fileExists(dir + "/b.bin"));
+    const std::string log = readFile(dir + "/error.log");
+    EXPECT_NE(log.find("MOVE NO#: 0     e2e4               [lineno=5]\n"
+                       "PARSE-FEHLER\nlineno    = 5\n-> Token longer than 1048576 characters.\n"),
+              std::string::npos)
+        << log;
+    ::unlink((dir + "/big.pgn").c_str());
+    ::unlink((dir + "/second.pgn").c_str());
 }

@@ -341,3 +341,103 @@ TEST(PgnReader, ErrorLogProtocol) {
     dral_test::CaptureOut quiet;
     EXPECT_NO_THROW(p->openPGNFile(path.c_str()));
 }
+
+TEST(PgnReader, ATokenOverTheBoundIsAParseErrorAndReadPast) {
+    const std::size_t L = MAX_TOKEN_LENGTH;
+    EXPECT_NE(std::string(TOKEN_TOO_LONG).find(std::to_string(L) + " characters"), std::string::npos);
+    const std::string atBound(L, 'x');
+    const std::string over(L + 1, 'x');
+    struct Case {
+        const char* what;
+        std::string in;
+        const char* error;
+        std::size_t moves;
+        std::size_t tags;
+    } cases[] = {
+        {"a tag value at the bound", "[Event \"" + atBound + "\"]\n1. e4 *\n", "", 1, 1},
+        // A tag pair that fails is skipped, as for any other bad token in it.
+        {"a tag value over it", "[Event \"" + over + "\"]\n[White \"A\"]\n1. e4 *\n", "", 1, 1},
+        {"a string that never ends", "[Event \"" + over + std::string(3 * L, '\0'), TOKEN_TOO_LONG, 0, 0},
+        {"a tag name over it", "[" + std::string(L + 1, 'E') + " \"x\"]\n1. e4 *\n", "", 1, 0},
+        {"a symbol at the bound", "1. e4 " + std::string(L, 'a') + " *\n", "Syntax Error in SAN-Move.", 1, 0},
+        {"a symbol over it", "1. e4 " + std::string(L + 1, 'a') + " *\n", TOKEN_TOO_LONG, 1, 0},
+        {"a symbol over it at the end", "1. e4 " + std::string(2 * L, 'a'), TOKEN_TOO_LONG, 1, 0},
+        {"a move number over it", std::string(L + 1, '1') + ". e4 *\n", TOKEN_TOO_LONG, 0, 0},
+        {"a result-like symbol over it", "1. e4 1-" + std::string(L, '0') + "\n", TOKEN_TOO_LONG, 1, 0},
+        {"a glyph over it", "1. e4 $" + std::string(L + 1, '1') + " e5 *\n", TOKEN_TOO_LONG, 1, 0},
+        {"a string in a variation", "1. e4 (1. d4 \"" + over + "\") e5 *\n", TOKEN_TOO_LONG, 1, 0},
+        // Comments keep nothing, so any length reads.
+        {"a long brace comment", "1. e4 {" + std::string(3 * L, 'x') + "} e5 *\n", "", 2, 0},
+        {"a long line comment", "1. e4 ;" + std::string(3 * L, 'x') + "\ne5 *\n", "", 2, 0},
+    };
+    for (const Case& c : cases) {
+        Read r = readPgn(c.in);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.moves.size(), c.moves) << c.what;
+        EXPECT_EQ(r.tags.size(), c.tags) << c.what;
+    }
+    EXPECT_EQ(readPgn("[Event \"" + atBound + "\"]\n1. e4 *\n").tags["Event"], atBound);
+    EXPECT_EQ(readPgn("[Event \"" + over + "\"]\n[White \"A\"]\n1. e4 *\n").tags["White"], "A");
+
+    // The reader stands after the token: the next token, or the end.
+    PGNParser* p = PGNParser::getHandle();
+    struct After {
+        std::string in;
+        int kind;
+        const char* text;
+    } afters[] = {
+        {"\"" + over + "\" e4", TK_SYMBOL, "e4"},
+        {std::string(L + 1, 'a') + " 17", TK_INTEGER, "17"},
+        {"\"" + over, TK_EOF, nullptr},
+        {std::string(L + 1, 'a'), TK_EOF, nullptr},
+    };
+    for (const After& a : afters) {
+        try {
+            p->openText(a.in);
+            ADD_FAILURE() << a.in.substr(0, 20);
+        } catch (const ParseErrorException& e) {
+            EXPECT_STREQ(e.what(), TOKEN_TOO_LONG);
+            EXPECT_EQ(e.code, PGN_GRAMMAR);
+        }
+        if (a.kind != TK_EOF) {
+            EXPECT_EQ(p->currentToken().kind, TK_BAD);
+            p->getToken();
+        }
+        EXPECT_EQ(p->currentToken().kind, a.kind) << a.in.substr(0, 20);
+        if (a.text) {
+            EXPECT_EQ(p->currentToken().text, a.text);
+        }
+    }
+}
+
+TEST(PgnReader, AnOverLongTokenIsLoggedWithItsLine) {
+    const std::string log = scratch("error.log");
+    // Line feeds inside the string count; the pair is skipped, the game read.
+    Read r = readPgn("[Event \"" + std::string(MAX_TOKEN_LENGTH, 'x') + "\n\nx\"]\n1. e4 *\n", log.c_str());
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(readAll(log),
+              std::string("PARSE-FEHLER\n"
+                          "lineno    = 3\n"
+                          "-> ") +
+                  TOKEN_TOO_LONG +
+                  "\n"
+                  "-> WARNING: Couldn\xb4t read tagpair in line 3\n"
+                  "-> SKIPPING\n"
+                  "------------------------------------\n"
+                  "             taglist\n"
+                  "------------------------------------\n"
+                  "\n"
+                  "MOVE NO#: 0     e2e4               [lineno=4]\n"
+                  "====> RESULT *\n");
+
+    r = readPgn("1. e4 e5 2. " + std::string(MAX_TOKEN_LENGTH + 1, 'N') + " *\n", log.c_str());
+    EXPECT_EQ(r.error, TOKEN_TOO_LONG);
+    const std::string text = readAll(log);
+    EXPECT_NE(text.find("MOVE NO#: 1     e7e5               [lineno=1]\n"
+                        "PARSE-FEHLER\n"
+                        "lineno    = 1\n"
+                        "-> " +
+                        std::string(TOKEN_TOO_LONG) + "\n"),
+              std::string::npos)
+        << text;
+}

@@ -3,10 +3,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "shell/inifile.h"
 #include "shell/options.h"
@@ -126,6 +129,96 @@ TEST(IniFileParse, CrLfLineEndsAndMissingFile) {
     IniFile missing(tempPath("does-not-exist.ini"));
     EXPECT_FALSE(missing.parse());
     EXPECT_TRUE(missing.values.empty());
+}
+
+TEST(IniFileParse, ALineOverTheBoundIsRejectedAndTheLinesAfterItCount) {
+    const std::string atBound = "Key=" + std::string(MAX_INI_LINE - 4, 'v');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* printed;
+        bool keyStored;  // "default.Key" holds the long value
+    };
+    const Case cases[] = {
+        {"at the bound", atBound + "\nOther=1\n", "", true},
+        {"at the bound, CRLF", atBound + "\r\nOther=1\r\n", "", true},
+        {"one over", atBound + "v\nOther=1\n", "WARNING: PARSE ERROR IN LINE 1\n", false},
+        {"over, its start a comment", ";" + atBound + "\nOther=1\n", "WARNING: PARSE ERROR IN LINE 1\n", false},
+        {"far over, in the middle", "Other=1\n\n" + std::string(3 << 20, 'x') + "\nOther=1\n",
+         "WARNING: PARSE ERROR IN LINE 3\n", false},
+        {"over at the end, no line feed", "Other=1\n" + atBound + "vv", "WARNING: PARSE ERROR IN LINE 2\n", false},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parseText(c.text);
+        EXPECT_EQ(p.ok, c.printed[0] == '\0') << c.what;
+        EXPECT_EQ(p.printed, c.printed) << c.what;
+        EXPECT_EQ(p.values.count("default.Key"), c.keyStored ? 1u : 0u) << c.what;
+        if (c.keyStored) {
+            EXPECT_EQ(p.values["default.Key"], atBound.substr(4)) << c.what;
+        }
+        EXPECT_EQ(p.values["default.Other"], "1") << c.what;
+    }
+}
+
+TEST(IniFileParse, LinesAcrossTheReadersBlocksAreWhole) {
+    // Short lines up to past the first few MiB, so several lines straddle a block
+    // end whatever the block size; each must come back whole.
+    std::string text = "[S]\n";
+    int n = 0;
+    for (; text.size() < (5u << 20); ++n) text += "K" + std::to_string(n) + " = v" + std::to_string(n + 1) + "\n";
+    Parsed p = parseText(text);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.printed, "");
+    ASSERT_EQ(p.values.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i += 997) EXPECT_EQ(p.values["S.K" + std::to_string(i)], "v" + std::to_string(i + 1));
+    EXPECT_EQ(p.values["S.K" + std::to_string(n - 1)], "v" + std::to_string(n));
+}
+
+TEST(IniFileParse, HolesOfASparseFileAreSkippedAsOneLongLine) {
+    // Each piece of text lands at an offset; the gaps are holes that read as NULs.
+    struct Piece {
+        off_t at;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        off_t size;
+        const char* printed;
+    };
+    const off_t mb = 1 << 20;
+    const Case cases[] = {
+        {"a hole inside a line", {{0, "[Hash]\nx"}, {64 * mb, "\nSize=1M\nbad\n"}}, 0,
+         "WARNING: PARSE ERROR IN LINE 2\nWARNING: PARSE ERROR IN LINE 4\n"},
+        {"holes between data", {{0, "[Hash]\n"}, {16 * mb, "\n"}, {40 * mb, "x\nSize=1M\n"}}, 0,
+         "WARNING: PARSE ERROR IN LINE 2\nWARNING: PARSE ERROR IN LINE 3\n"},
+        {"a hole up to the end", {{0, "[Hash]\nSize=1M\n"}}, 64 * mb, "WARNING: PARSE ERROR IN LINE 3\n"},
+    };
+    const std::string path = tempPath("sparse.ini");
+    for (const Case& c : cases) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        for (const Piece& piece : c.pieces) {
+            const std::size_t len = std::strlen(piece.text);
+            ASSERT_EQ(::pwrite(fd, piece.text, len, piece.at), static_cast<ssize_t>(len)) << c.what;
+        }
+        if (c.size) {
+            ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        }
+        ::close(fd);
+        std::ostringstream captured;
+        std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+        IniFile ini(path);
+        const bool ok = ini.parse();
+        std::cout.rdbuf(old);
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(captured.str(), c.printed) << c.what;
+        std::string v;
+        EXPECT_TRUE(ini.getValue("Hash.Size", v)) << c.what;
+        EXPECT_EQ(v, "1M") << c.what;
+        EXPECT_EQ(ini.values.size(), 1u) << c.what;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(ReadVal, MissingKeyIsAnnounced) {
