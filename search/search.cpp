@@ -111,23 +111,6 @@ inline void scoreCaptures(MoveStack& list, int n) {
     for (int i = 0; i < n; ++i) list.score[i] = captureOrderKey(list.moves[i]);
 }
 
-// Brings the move of the greatest key among i .. n-1 (the first of equal keys)
-// to i, with its key.
-inline void selectCapture(MoveStack& list, int i, int n) {
-    int sel = i;
-    int key = list.score[i];
-    for (int k = i + 1; k < n; ++k)
-        if (list.score[k] > key) {
-            key = list.score[k];
-            sel = k;
-        }
-    if (sel != i) {
-        std::swap(list.moves[i], list.moves[sel]);
-        list.score[sel] = list.score[i];
-        list.score[i] = key;
-    }
-}
-
 inline void endRow(Search* s, int ply) {
     s->pv[ply][ply].move = 0;
     s->pv[ply][ply].flag = Search::PV_END;
@@ -813,7 +796,7 @@ int Search::quiescence(int ply, int alpha, int beta) {
     Move best(0);
     bool haveBest = false;
     for (int i = 0; i < n; ++i) {
-        selectCapture(list, i, n);
+        selectBest(list, i, n);
         const Move m = list.moves[i];
         if (!m.isPromotion() && pieceVal[m.getCapturedPiece()] < delta) continue;
         // A capture of a man worth at least the capturer's value wins at least the
