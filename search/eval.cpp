@@ -122,9 +122,6 @@ inline int sideView(const Board* b, int s) { return b->side == WHITE ? s : -s; }
 
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-inline bool noWhitePawnOn(const PTTe* e, int f) { return (e->info >> (16 + f)) & 1u; }
-inline bool noBlackPawnOn(const PTTe* e, int f) { return (e->info >> (24 + f)) & 1u; }
-
 inline int diagMobility(const Board* b, int s) {
     const uint64_t occ45c = b->wPiec45C | b->bPiec45C;
     const uint64_t occ45ac = b->wPiec45AC | b->bPiec45AC;
@@ -452,7 +449,6 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     unsigned wFiles = 0, bFiles = 0;
     pawnCensus(wp, bp, table, wCount, bCount, wRear, bRear, wFiles, bFiles, t, d);
-    const uint32_t info = static_cast<uint32_t>(stage & 3) | ((~wFiles & 0xFFu) << 16) | ((~bFiles & 0xFFu) << 24);
 
     const unsigned wPassed = sideTerms<WHITE>(wp, bp, wCount, wRear, stage, d);
     const unsigned bPassed = sideTerms<BLACK>(bp, wp, bCount, bRear, stage, d);
@@ -463,7 +459,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
 
     PTTe* slot = b->ptt->slot(b->zp1);
     slot->key = static_cast<int>(b->zp2);
-    slot->info = info;
+    slot->setInfo(stage, wFiles, bFiles);
     slot->score = static_cast<int16_t>(t + d);
     slot->wPassedFiles = static_cast<uint8_t>(wPassed);
     slot->bPassedFiles = static_cast<uint8_t>(bPassed);
@@ -587,7 +583,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int d = distance[s][b->bKingSquare];
         if (d <= TROPISM_RANGE) v += ROOK_TROPISM - ROOK_TROPISM_STEP * d;
         if (ROW(s) == RANK_7) ++seventh;
-        if (noWhitePawnOn(e, f)) v += noBlackPawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (e->noWhitePawnOn(f)) v += e->noBlackPawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         if (seventh == 2) v += ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v += m;
@@ -602,7 +598,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int d = distance[s][b->wKingSquare];
         if (d <= TROPISM_RANGE) v -= ROOK_TROPISM - ROOK_TROPISM_STEP * d;
         if (ROW(s) == RANK_2) ++seventh;
-        if (noBlackPawnOn(e, f)) v -= noWhitePawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (e->noBlackPawnOn(f)) v -= e->noWhitePawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         if (seventh == 2) v -= ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v -= m;
@@ -635,7 +631,7 @@ int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     int v = 0;
 
     int f = COL(wk);
-    if ((st.bBlackRooks || st.bBlackQueens) && noWhitePawnOn(e, f)) v -= noBlackPawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    if ((st.bBlackRooks || st.bBlackQueens) && e->noWhitePawnOn(f)) v -= e->noBlackPawnOn(f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
     if (!b->wCastled && !(b->castle & WHITE_CASTLING)) v -= KING_UNCASTLED;
     int c = (wp & squareMask[wk - 8]) ? SHIELD_FRONT : ((wp & squareMask[wk - 16]) ? SHIELD_FRONT_FAR : 0);
     if (f >= 1) c += (wp & squareMask[wk - 9]) ? SHIELD_SIDE : ((wp & squareMask[wk - 17]) ? SHIELD_SIDE_FAR : 0);
@@ -643,7 +639,7 @@ int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     v -= shieldPenalty[c];
 
     f = COL(bk);
-    if ((st.nWhiteRooks || st.nWhiteQueens) && noBlackPawnOn(e, f)) v += noWhitePawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    if ((st.nWhiteRooks || st.nWhiteQueens) && e->noBlackPawnOn(f)) v += e->noWhitePawnOn(f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
     if (!b->bCastled && !(b->castle & BLACK_CASTLING)) v += KING_UNCASTLED;
     c = (bp & squareMask[bk + 8]) ? SHIELD_FRONT : ((bp & squareMask[bk + 16]) ? SHIELD_FRONT_FAR : 0);
     if (f >= 1) c += (bp & squareMask[bk + 7]) ? SHIELD_SIDE : ((bp & squareMask[bk + 15]) ? SHIELD_SIDE_FAR : 0);
