@@ -227,9 +227,9 @@ inline bool Search::makePonderMove() {
     return board->makeSaveMove(ponderMove);
 }
 
-// After the ponder move: the switches, the clock and the PV rows for the position
-// the search runs on.
-inline void Search::startSearch(bool ponder, int timeMs) {
+// After the ponder move: sets the switches, takes the start time and clears the PV
+// rows for the position the search runs on; iter_deep then runs the search.
+inline void Search::prepareSearch(bool ponder, int timeMs) {
     pondering = ponder;
     silent = !GlobalGameOptions::getHandle()->post;
     stopped = false;
@@ -277,7 +277,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         }
     } root{this, board->plyCount};
     const bool ponderMade = ponder && makePonderMove();
-    startSearch(ponder, timeMs);
+    prepareSearch(ponder, timeMs);
 
     int dummySolve = -1;
     int score;
