@@ -63,10 +63,10 @@ constexpr int NO_RACE = 100;
 constexpr int RACE_LEAD = 2;
 constexpr int RACE_STEP = 5;
 
-// Pieces near the enemy king: within TROPISM_RANGE, a minor piece gets
-// MINOR_TROPISM - MINOR_TROPISM_STEP * d, a rook ROOK_TROPISM - ROOK_TROPISM_STEP * d,
-// a queen QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d
-// (54, 24, 6) at distance d.
+// Pieces near the enemy king: at a distance d within TROPISM_RANGE, a minor piece
+// gets MINOR_TROPISM - MINOR_TROPISM_STEP * d, a rook ROOK_TROPISM - ROOK_TROPISM_STEP * d,
+// a queen QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d: at
+// distances 1, 2 and 3 a minor piece 18, 12 and 6, a rook 15, 10 and 5, a queen 54, 24 and 6.
 constexpr int TROPISM_RANGE = 3;
 constexpr int MINOR_TROPISM = 24, MINOR_TROPISM_STEP = 6;
 constexpr int ROOK_TROPISM = 20, ROOK_TROPISM_STEP = 5;
@@ -99,8 +99,18 @@ constexpr int KING_UNCASTLED = 26;
 constexpr int SHIELD_FRONT = 4, SHIELD_FRONT_FAR = 2;
 constexpr int SHIELD_SIDE = 2, SHIELD_SIDE_FAR = 1;
 
+// Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is
+// -ONE_RANK, a file nearer the a-file -ONE_FILE. White's pawns advance by
+// -ONE_RANK, Black's by +ONE_RANK.
+constexpr int ONE_RANK = 8, ONE_FILE = 1;
+
 // Stages; the knight and bishop tables have one entry for stages 0-1 and one for 2-3.
 constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, STAGE_ENDGAME = 3;
+// The stage from the pawns and the other men (kings included) on the board: more
+// than OPENING_MEN of each is the opening, OPENING_MEN men or more the early middle
+// game, and so are more than MIDDLE_MEN of each; else ENDGAME_MEN or fewer pawns or
+// men is the endgame, and the rest the late middle game.
+constexpr int OPENING_MEN = 12, MIDDLE_MEN = 10, ENDGAME_MEN = 6;
 constexpr int pairTable(int stage) { return stage >= STAGE_LATE_MIDDLE; }
 
 // Rows and files the terms test (row 0 is rank 8, file 0 the a-file).
@@ -118,12 +128,23 @@ constexpr int SIG_ROOK_BISHOP_PAWNS = SIG_ROOK | SIG_BISHOP | SIG_PAWN;
 inline int lowBit8(unsigned x) { return __builtin_ctz(x); }
 inline int highBit8(unsigned x) { return 31 - __builtin_clz(x); }
 
+// The pawn shield of a king on k whose pawns advance by ahead: on the king's file
+// and on each neighbouring file, a pawn one rank ahead, or else one two ranks ahead.
+__attribute__((always_inline)) inline int shieldCount(uint64_t pawns, int k, int ahead) {
+    // near: the square one rank ahead on a file of the shield
+    const auto file = [pawns, ahead](int near, int nearCount, int farCount) {
+        return (pawns & squareMask[near]) ? nearCount : ((pawns & squareMask[near + ahead]) ? farCount : 0);
+    };
+    const int f = COL(k);
+    int c = file(k + ahead, SHIELD_FRONT, SHIELD_FRONT_FAR);
+    if (f > FILE_A) c += file(k - ONE_FILE + ahead, SHIELD_SIDE, SHIELD_SIDE_FAR);
+    if (f < FILE_H) c += file(k + ONE_FILE + ahead, SHIELD_SIDE, SHIELD_SIDE_FAR);
+    return c;
+}
+
 inline int sideView(const Board* b, int s) { return b->side == WHITE ? s : -s; }
 
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-inline bool noWhitePawnOn(const PTTe* e, int f) { return (e->info >> (16 + f)) & 1u; }
-inline bool noBlackPawnOn(const PTTe* e, int f) { return (e->info >> (24 + f)) & 1u; }
 
 inline int diagMobility(const Board* b, int s) {
     const uint64_t occ45c = b->wPiec45C | b->bPiec45C;
@@ -161,13 +182,13 @@ int Eval::getStage(const Board* b) const {
     const PositionStats& st = b->stats;
     const int p = st.nWhitePawns + st.bBlackPawns;
     const int n = st.nWhitePieces + st.bBlackPieces - p;
-    if (p > 12 && n > 12) return STAGE_OPENING;
-    if (n >= 12) return STAGE_EARLY_MIDDLE;
-    if (p > 10) {
-        if (n > 10) return STAGE_EARLY_MIDDLE;
-        return n <= 6 ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
+    if (p > OPENING_MEN && n > OPENING_MEN) return STAGE_OPENING;
+    if (n >= OPENING_MEN) return STAGE_EARLY_MIDDLE;
+    if (p > MIDDLE_MEN) {
+        if (n > MIDDLE_MEN) return STAGE_EARLY_MIDDLE;
+        return n <= ENDGAME_MEN ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
     }
-    return (p <= 6 || n <= 6) ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
+    return (p <= ENDGAME_MEN || n <= ENDGAME_MEN) ? STAGE_ENDGAME : STAGE_LATE_MIDDLE;
 }
 
 int Eval::eval(const Board* b, int alpha, int beta) {
@@ -390,7 +411,8 @@ __attribute__((always_inline)) inline unsigned sideTerms(uint64_t own, uint64_t 
 }
 
 // Connected passers far enough up the board; the pair (f, f+1) counts once.
-inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage, int d) {
+inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage) {
+    int d = 0;
     for (int f = 0; f < 7; ++f) {
         if ((wPassed >> f & 3u) == 3u) {
             const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
@@ -423,14 +445,12 @@ inline int outsideDistance(unsigned others, unsigned passers) {
 }
 
 // The outside passer: the side whose passer stands further outside.
-inline int outsidePasser(unsigned wFiles, unsigned bFiles, unsigned wPassed, unsigned bPassed, int stage, int d) {
+inline int outsidePasser(unsigned wFiles, unsigned bFiles, unsigned wPassed, unsigned bPassed, int stage) {
     const int oW = outsideDistance(bFiles & ~bPassed & 0xFFu, wPassed);
     const int oB = outsideDistance(wFiles & ~wPassed & 0xFFu, bPassed);
-    if (oW != oB) {
-        const int amount = (stage - 1) * Eval::outsideBonus[oW > oB ? oW - oB : oB - oW];
-        d += oW > oB ? amount : -amount;
-    }
-    return d;
+    if (oW == oB) return 0;
+    const int amount = (stage - 1) * Eval::outsideBonus[oW > oB ? oW - oB : oB - oW];
+    return oW > oB ? amount : -amount;
 }
 
 // The structure counts less while the pieces are still on.
@@ -452,18 +472,17 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     unsigned wFiles = 0, bFiles = 0;
     pawnCensus(wp, bp, table, wCount, bCount, wRear, bRear, wFiles, bFiles, t, d);
-    const uint32_t info = static_cast<uint32_t>(stage & 3) | ((~wFiles & 0xFFu) << 16) | ((~bFiles & 0xFFu) << 24);
 
     const unsigned wPassed = sideTerms<WHITE>(wp, bp, wCount, wRear, stage, d);
     const unsigned bPassed = sideTerms<BLACK>(bp, wp, bCount, bRear, stage, d);
 
-    d = connectedPassers(wp, bp, wPassed, bPassed, stage, d);
-    if (stage >= STAGE_LATE_MIDDLE && wp && bp) d = outsidePasser(wFiles, bFiles, wPassed, bPassed, stage, d);
+    d += connectedPassers(wp, bp, wPassed, bPassed, stage);
+    if (stage >= STAGE_LATE_MIDDLE && wp && bp) d += outsidePasser(wFiles, bFiles, wPassed, bPassed, stage);
     d = scaleByStage(stage, d);
 
     PTTe* slot = b->ptt->slot(b->zp1);
     slot->key = static_cast<int>(b->zp2);
-    slot->info = info;
+    slot->setInfo(stage, wFiles, bFiles);
     slot->score = static_cast<int16_t>(t + d);
     slot->wPassedFiles = static_cast<uint8_t>(wPassed);
     slot->bPassedFiles = static_cast<uint8_t>(bPassed);
@@ -553,7 +572,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
         const int d = distance[s][b->bKingSquare];
         if (d <= TROPISM_RANGE) v += MINOR_TROPISM - MINOR_TROPISM_STEP * d;
         if (stage != STAGE_OPENING && ROW(s) >= RANK_6) {
-            const int p = s - 8;
+            const int p = s - ONE_RANK;
             const int f = COL(p);
             // The knight must stop the front pawn of a Black passed file.
             if ((bp & squareMask[p]) && (e->bPassedFiles >> f & 1u) && msb(bp & fileMask[f]) == p)
@@ -566,7 +585,7 @@ int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage
         const int d = distance[s][b->wKingSquare];
         if (d <= TROPISM_RANGE) v -= MINOR_TROPISM - MINOR_TROPISM_STEP * d;
         if (stage != STAGE_OPENING && ROW(s) <= RANK_3) {
-            const int p = s + 8;
+            const int p = s + ONE_RANK;
             const int f = COL(p);
             if ((wp & squareMask[p]) && (e->wPassedFiles >> f & 1u) && lsb(wp & fileMask[f]) == p)
                 v -= (blockadeBonus[7 - ROW(p)] * stage) / STAGE_DIVISOR;
@@ -587,7 +606,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int d = distance[s][b->bKingSquare];
         if (d <= TROPISM_RANGE) v += ROOK_TROPISM - ROOK_TROPISM_STEP * d;
         if (ROW(s) == RANK_7) ++seventh;
-        if (noWhitePawnOn(e, f)) v += noBlackPawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (e->noWhitePawnOn(f)) v += e->noBlackPawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         if (seventh == 2) v += ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v += m;
@@ -602,7 +621,7 @@ int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
         const int d = distance[s][b->wKingSquare];
         if (d <= TROPISM_RANGE) v -= ROOK_TROPISM - ROOK_TROPISM_STEP * d;
         if (ROW(s) == RANK_2) ++seventh;
-        if (noBlackPawnOn(e, f)) v -= noWhitePawnOn(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
+        if (e->noBlackPawnOn(f)) v -= e->noWhitePawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
         if (seventh == 2) v -= ROOKS_ON_SEVENTH;
         const int m = lineMobility(b, s);
         v -= m;
@@ -634,20 +653,16 @@ int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
     int v = 0;
 
-    int f = COL(wk);
-    if ((st.bBlackRooks || st.bBlackQueens) && noWhitePawnOn(e, f)) v -= noBlackPawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    const int wf = COL(wk);
+    if ((st.bBlackRooks || st.bBlackQueens) && e->noWhitePawnOn(wf))
+        v -= e->noBlackPawnOn(wf) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
     if (!b->wCastled && !(b->castle & WHITE_CASTLING)) v -= KING_UNCASTLED;
-    int c = (wp & squareMask[wk - 8]) ? SHIELD_FRONT : ((wp & squareMask[wk - 16]) ? SHIELD_FRONT_FAR : 0);
-    if (f >= 1) c += (wp & squareMask[wk - 9]) ? SHIELD_SIDE : ((wp & squareMask[wk - 17]) ? SHIELD_SIDE_FAR : 0);
-    if (f <= 6) c += (wp & squareMask[wk - 7]) ? SHIELD_SIDE : ((wp & squareMask[wk - 15]) ? SHIELD_SIDE_FAR : 0);
-    v -= shieldPenalty[c];
+    v -= shieldPenalty[shieldCount(wp, wk, -ONE_RANK)];
 
-    f = COL(bk);
-    if ((st.nWhiteRooks || st.nWhiteQueens) && noBlackPawnOn(e, f)) v += noWhitePawnOn(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+    const int bf = COL(bk);
+    if ((st.nWhiteRooks || st.nWhiteQueens) && e->noBlackPawnOn(bf))
+        v += e->noWhitePawnOn(bf) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
     if (!b->bCastled && !(b->castle & BLACK_CASTLING)) v += KING_UNCASTLED;
-    c = (bp & squareMask[bk + 8]) ? SHIELD_FRONT : ((bp & squareMask[bk + 16]) ? SHIELD_FRONT_FAR : 0);
-    if (f >= 1) c += (bp & squareMask[bk + 7]) ? SHIELD_SIDE : ((bp & squareMask[bk + 15]) ? SHIELD_SIDE_FAR : 0);
-    if (f <= 6) c += (bp & squareMask[bk + 9]) ? SHIELD_SIDE : ((bp & squareMask[bk + 17]) ? SHIELD_SIDE_FAR : 0);
-    v += shieldPenalty[c];
+    v += shieldPenalty[shieldCount(bp, bk, ONE_RANK)];
     return v;
 }

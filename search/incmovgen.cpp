@@ -66,20 +66,7 @@ int IncMoveGen::pickBest(bool passSkipped) {
     if (passSkipped)
         while (index < n && list->score[index] == SKIP) ++index;
     if (index >= n) return -1;
-    int best = index;
-    int bestScore = list->score[index];
-    for (int i = index + 1; i < n; ++i)
-        if (list->score[i] > bestScore) {
-            bestScore = list->score[i];
-            best = i;
-        }
-    if (best != index) {
-        const Move m = list->moves[best];
-        list->moves[best] = list->moves[index];
-        list->moves[index] = m;
-        list->score[best] = list->score[index];
-        list->score[index] = bestScore;
-    }
+    selectBest(*list, index, n);
     return index;
 }
 

@@ -4,7 +4,26 @@
 #include "board/move.h"
 
 class Board;
-class MoveStack;
+
+// Brings the entry of the greatest score among first .. n-1 to first, its move
+// and its score; of equal scores the earliest wins. The picker's stages and
+// quiescence's capture order both choose this way.
+__attribute__((always_inline)) inline void selectBest(MoveStack& list, int first, int n) {
+    int sel = first;
+    int best = list.score[first];
+    for (int k = first + 1; k < n; ++k)
+        if (list.score[k] > best) {
+            best = list.score[k];
+            sel = k;
+        }
+    if (sel != first) {
+        const Move m = list.moves[sel];
+        list.moves[sel] = list.moves[first];
+        list.moves[first] = m;
+        list.score[sel] = list.score[first];
+        list.score[first] = best;
+    }
+}
 
 class IncMoveGen {
 public:

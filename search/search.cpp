@@ -50,13 +50,31 @@ constexpr int NULL_REDUCTION = 2 * ONE_PLY;
 constexpr int NULL_REDUCTION_DEEP = 3 * ONE_PLY;
 constexpr int NULL_DEEP_DEPTH = 6 * ONE_PLY;
 constexpr int RAZOR_MARGIN = 900;
-constexpr int FUTILITY_MARGIN = 300;       // below two plies left
-constexpr int EXT_FUTILITY_MARGIN = 500;   // below three plies left
+// A frontier node has less than FRONTIER_DEPTH left, so that its children may be
+// quiescence nodes; a pre-frontier node less than PRE_FRONTIER_DEPTH.
+constexpr int FRONTIER_DEPTH = 2 * ONE_PLY;
+constexpr int PRE_FRONTIER_DEPTH = 3 * ONE_PLY;
+constexpr int FUTILITY_MARGIN = 300;       // frontier nodes
+constexpr int EXT_FUTILITY_MARGIN = 500;   // pre-frontier nodes
 constexpr int FUTILITY_DEPTH = 4 * ONE_PLY;
 // Quiescence skips captures that leave alpha more than this out of reach.
 constexpr int DELTA_MARGIN = 125;
-// Ordering key of a queen promotion in quiescence, above every capture's.
+// Quiescence's ordering keys: a capture's is the victim's code above the
+// capturer's, reversed (codes are below PIECE_CODES), shifted up by
+// CAPTURE_KEY_SHIFT; a queen promotion's is above every capture's.
+constexpr int PIECE_CODES = 8;
+constexpr int CAPTURE_KEY_SHIFT = 16;
 constexpr int QUEEN_PROMOTION_KEY = 1 << 24;
+static_assert(((KING * PIECE_CODES + PIECE_CODES - 1) << CAPTURE_KEY_SHIFT) < QUEEN_PROMOTION_KEY,
+              "a queen promotion comes before every capture");
+
+// The rows of the seventh rank of White and of Black (row 0 is rank 8).
+constexpr int RANK_7 = 1, RANK_2 = 6;
+
+// Table slots are 16 bytes, four to a cache line: the first four slots of a probe
+// lie on the lines of its first slot and of the one PREFETCH_STEP further.
+constexpr uint32_t PREFETCH_STEP = 3;
+static_assert(sizeof(TTe) * (PREFETCH_STEP + 1) == 64, "four table slots to a cache line");
 
 // The stop test's interval: nodes between tests are pollMask + 1, adapted so
 // that the tests come POLL_MIN_MS to POLL_MAX_MS apart.
@@ -97,35 +115,18 @@ inline void prefetchTT(const Board* b) {
     const Hash* h = b->tt;
     const uint32_t i = b->z1 & static_cast<uint32_t>(h->mask);
     __builtin_prefetch(&h->table[i]);
-    __builtin_prefetch(&h->table[(i + 3) & static_cast<uint32_t>(h->mask)]);
+    __builtin_prefetch(&h->table[(i + PREFETCH_STEP) & static_cast<uint32_t>(h->mask)]);
 }
 
 // Quiescence's ordering key: queen promotions first, then the captures by victim,
 // the cheaper capturer first; the other promotions last.
 inline int captureOrderKey(const Move& m) {
     if (m.isPromotion()) return m.getPromPiece() == QUEEN ? QUEEN_PROMOTION_KEY : 0;
-    return (m.getCapturedPiece() * 8 + 7 - m.getPiece()) << 16;
+    return (m.getCapturedPiece() * PIECE_CODES + (PIECE_CODES - 1 - m.getPiece())) << CAPTURE_KEY_SHIFT;
 }
 
 inline void scoreCaptures(MoveStack& list, int n) {
     for (int i = 0; i < n; ++i) list.score[i] = captureOrderKey(list.moves[i]);
-}
-
-// Brings the move of the greatest key among i .. n-1 (the first of equal keys)
-// to i, with its key.
-inline void selectCapture(MoveStack& list, int i, int n) {
-    int sel = i;
-    int key = list.score[i];
-    for (int k = i + 1; k < n; ++k)
-        if (list.score[k] > key) {
-            key = list.score[k];
-            sel = k;
-        }
-    if (sel != i) {
-        std::swap(list.moves[i], list.moves[sel]);
-        list.score[sel] = list.score[i];
-        list.score[i] = key;
-    }
 }
 
 inline void endRow(Search* s, int ply) {
@@ -244,9 +245,9 @@ inline bool Search::makePonderMove() {
     return board->makeSaveMove(ponderMove);
 }
 
-// After the ponder move: the switches, the clock and the PV rows for the position
-// the search runs on.
-inline void Search::startSearch(bool ponder, int timeMs) {
+// After the ponder move: sets the switches, takes the start time and clears the PV
+// rows for the position the search runs on; iter_deep then runs the search.
+inline void Search::prepareSearch(bool ponder, int timeMs) {
     pondering = ponder;
     silent = !GlobalGameOptions::getHandle()->post;
     stopped = false;
@@ -294,7 +295,7 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
         }
     } root{this, board->plyCount};
     const bool ponderMade = ponder && makePonderMove();
-    startSearch(ponder, timeMs);
+    prepareSearch(ponder, timeMs);
 
     int dummySolve = -1;
     int score;
@@ -601,9 +602,9 @@ inline bool Search::setFutility(const Board* b, int alpha, int depth, int& nodeE
     const int material = b->getMatScore();
     if (alpha - material - RAZOR_MARGIN >= 0) nodeExt = RAZOR_EXT;
     int margin;
-    if (depth + nodeExt < 2 * ONE_PLY)
+    if (depth + nodeExt < FRONTIER_DEPTH)
         margin = FUTILITY_MARGIN;
-    else if (depth + nodeExt < 3 * ONE_PLY)
+    else if (depth + nodeExt < PRE_FRONTIER_DEPTH)
         margin = EXT_FUTILITY_MARGIN;
     else
         return false;
@@ -628,7 +629,7 @@ inline int Search::moveExtension(const Board* b, const Move& move, bool givesChe
     if (move.isPawnMove()) {
         const int to = move.to();
         const int row = ROW(to);
-        if (row == 1 || row == 6) e += SEVENTH_RANK_EXT;
+        if (row == RANK_7 || row == RANK_2) e += SEVENTH_RANK_EXT;
         const int from = move.from();
         // side is now the opponent of the mover
         const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
@@ -735,7 +736,9 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
-        if (depth >= 2 * ONE_PLY) prefetchTT(b);
+        // Above the frontier the child is a full node (razoring aside), which probes
+        // the table: its slots load while the move is tested.
+        if (depth >= FRONTIER_DEPTH) prefetchTT(b);
         if (!inCheck && !b->positionLegal()) {
             b->takebackmove();
             continue;
@@ -752,7 +755,7 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
 
         ++nodes;
         const int childDepth = depth + ext - ONE_PLY;
-        if (depth < 2 * ONE_PLY && childDepth >= ONE_PLY) prefetchTT(b);
+        if (depth < FRONTIER_DEPTH && childDepth >= ONE_PLY) prefetchTT(b);
         const int v = searchMove(firstMove, alpha, beta, childDepth, ply + 1, givesCheck);
         b->takebackmove();
         if (stopped) return beta;
@@ -813,7 +816,7 @@ int Search::quiescence(int ply, int alpha, int beta) {
     Move best(0);
     bool haveBest = false;
     for (int i = 0; i < n; ++i) {
-        selectCapture(list, i, n);
+        selectBest(list, i, n);
         const Move m = list.moves[i];
         if (!m.isPromotion() && pieceVal[m.getCapturedPiece()] < delta) continue;
         // A capture of a man worth at least the capturer's value wins at least the

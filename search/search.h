@@ -140,7 +140,7 @@ private:
     // The steps of think and the root search's move choice, inline in search.cpp.
     inline void resetSearchState(int timeMs);
     inline bool makePonderMove();
-    inline void startSearch(bool ponder, int timeMs);
+    inline void prepareSearch(bool ponder, int timeMs);
     inline void reportResult(int score);
     inline void selectRootMove(MoveStack& list, int map[], int j, int n) const;
 

@@ -32,8 +32,7 @@ public:
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
-        // Afterwards the game index counts the moves the reading left on the Board.
-        owner->pgnMoveIndex = readGames(owner, [&] { openDatabase(pgn, path); });
+        readGames(owner, [&] { openDatabase(pgn, path); });
         owner->pgnOpen = true;
     }
 };
@@ -46,7 +45,7 @@ public:
     void execute(std::string&) override {
         requireOpen(owner);
         PGNParser* pgn = PGNParser::getHandle();
-        owner->pgnMoveIndex = readGames(owner, [&] { pgn->nextGame(); });
+        readGames(owner, [&] { pgn->nextGame(); });
     }
 };
 
@@ -59,7 +58,7 @@ public:
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
         int count = 0;
-        owner->pgnMoveIndex = readGames(owner, [&] {
+        readGames(owner, [&] {
             openDatabase(pgn, path);
             count = 1;
             while (!pgn->end_of_pgn_db()) {

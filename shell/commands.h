@@ -1,6 +1,7 @@
 // The console commands of the shell: game, help, debug and tool commands.
 #pragma once
 #include <string>
+#include <utility>
 
 #include "board/board.h"
 #include "shell/controller.h"
@@ -15,20 +16,25 @@ int searchTimeBudget(int timeMode, int movesPerControl, int baseTime, int increm
                      int movesLeft, int plyCount);
 
 // Runs a reading step of the PGN reader (opening a file, reading on), which plays the games
-// it reads on the Board. A reading that fails leaves the Board after the moves it made: the
-// game index then counts them, so "pgn" never walks moves of another position, the ply-0
-// list is made to fit, and the reader's error becomes the command's. Answers the number of
-// moves of the game read.
-template <typename F> int readGames(Controller* c, F read) {
+// it reads on the Board. Either way the game index then counts the moves the reading left on
+// the Board, so "pgn" never walks moves of another position. A reading that fails leaves the
+// Board after the moves it made: the ply-0 list is made to fit, and the reader's error becomes
+// the command's.
+template <typename F> void readGames(Controller* c, F read) {
     PGNParser* pgn = PGNParser::getHandle();
+    bool failed = false;
+    std::string error;
     try {
         read();
     } catch (const ParseErrorException& e) {
-        c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
-        c->board->gen(0, true);
-        throw BadCmdException(e.what(), PGN_OR_BOOK);
+        failed = true;
+        error = e.what();
     }
-    return static_cast<int>(pgn->getMoveList().size());
+    c->pgnMoveIndex = static_cast<int>(pgn->getMoveList().size());
+    if (failed) {
+        c->board->gen(0, true);
+        throw BadCmdException(std::move(error), PGN_OR_BOOK);
+    }
 }
 
 #define DRAL_COMMAND(Name)                          \

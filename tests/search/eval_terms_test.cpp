@@ -168,6 +168,13 @@ TEST(EvalPawnStructure, EntryKeysAndFileBits) {
     EXPECT_EQ(e->key, static_cast<int>(b->zp2));
     // no White pawn except on c, no Black pawn on b, c, d
     EXPECT_EQ(e->info, 1u | (0xFBu << 16) | (0xF1u << 24));
+    // and the entry's readers see the files as written
+    for (int f = 0; f < 8; ++f) {
+        EXPECT_EQ(e->noWhitePawnOn(f), f != 2) << "file " << f;
+        EXPECT_EQ(e->noBlackPawnOn(f), f < 1 || f > 3) << "file " << f;
+    }
+    EXPECT_TRUE(e->holdsStage(1));
+    EXPECT_FALSE(e->holdsStage(3));
 }
 
 TEST(EvalPawnStructure, TableSumReadsBlackMirrored) {

@@ -363,6 +363,30 @@ TEST_F(SearchTest, AStopUnwindsTheWholeTreeAtOnce) {
 
 // ---- move picker ----
 
+TEST(SelectBest, TakesTheEarliestOfTheGreatestScoresAndSwapsItForward) {
+    // The picker and quiescence both choose this way; their node counts rest on it.
+    MoveStack list;
+    const int scores[] = {5, 9, 3, 9, -10000};
+    for (int i = 0; i < 5; ++i) {
+        list.moves[i] = Move(i, i + 8, PAWN, 0);
+        list.score[i] = scores[i];
+    }
+    const int expectFrom[] = {1, 3, 0, 2, 4};  // original entry brought to each place
+    const int expectScore[] = {9, 9, 5, 3, -10000};
+    for (int i = 0; i < 5; ++i) {
+        selectBest(list, i, 5);
+        EXPECT_EQ(list.moves[i].from(), expectFrom[i]) << "place " << i;
+        EXPECT_EQ(list.score[i], expectScore[i]) << "place " << i;
+    }
+    // The entries left behind kept their own scores.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list.score[i], scores[list.moves[i].from()]);
+    // Only the entries from first on are looked at.
+    list.score[0] = 100;
+    selectBest(list, 2, 5);
+    EXPECT_EQ(list.moves[0].from(), 1);
+    EXPECT_EQ(list.moves[2].from(), 0);
+}
+
 TEST_F(SearchTest, PickerStageOrder) {
     // exd5 wins a pawn, Nxd5 and Qxd5 lose material to c6xd5.
     setFen("4k3/8/2p5/3p4/4P3/2N5/8/3QK3 w - - 0 1");
