@@ -22,15 +22,30 @@ configure:
 build: configure
 	cmake --build build -j $(JOBS)
 
-# Only what the engine needs: dral and the KPK table (mkkedb makes kedb.kpk).
+# The engine runs in run/, which make clean keeps: its dral.ini, books, logs and
+# test results stay. Only what the engine needs is built: dral and the KPK table
+# (mkkedb makes kedb.kpk, copied into run/). A dral.ini with the defaults is written
+# where there is none (the file cannot hold an empty directory: "./" is the
+# current one), so the first start reads every key.
 run: configure
 	cmake --build build -j $(JOBS) --target dral kedb
-	cd build && ./dral
+	mkdir -p run
+	cmp -s build/kedb.kpk run/kedb.kpk || cp build/kedb.kpk run/kedb.kpk
+	@[ -e run/dral.ini ] || [ -L run/dral.ini ] || printf '%s\n' \
+		'; The defaults. Directory values are prefixes put right before file names.' \
+		'[Directories]' 'Fen_Directory=./' 'Pgn_Directory=./' 'Book_Directory=./' 'Epd_Directory=./' \
+		'[Book]' 'Use_Book=0' 'Standard_Book_Name=std_open.bin' \
+		'[General]' 'Logging=on' 'Resign=on' \
+		'[Hash]' 'Size=20000000' '[PawnHash]' 'Size=4000000' >run/dral.ini
+	cd run && ../build/dral
 
 need-gtest: configure
 	$(call need_gtest,build)
 
-test: need-gtest build test-asan
+# In order, and only once GoogleTest is known to be there (also under make -j).
+test: need-gtest
+	$(MAKE) build
+	$(MAKE) test-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 # Sanitizer build of every test, the end-to-end ones through the sanitized binary
@@ -41,9 +56,9 @@ test-asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && DRAL_PERFT_LIMIT=2000000 ctest --output-on-failure -j $(JOBS)
 
+# In build/, where every program of the engine writes its dral.log.
 bench: build
-	./build/perft_bench
-	./build/search_bench
+	cd build && ./perft_bench && ./search_bench
 
 # Link-time optimisation in build-lto.
 build-lto:
@@ -64,11 +79,12 @@ profile-build:
 # The benchmarks of every speed build there is.
 bench-all:
 	for d in build build-lto build-pgo; do \
-		if [ -x $$d/search_bench ]; then echo "== $$d"; ./$$d/perft_bench; ./$$d/search_bench | tail -2; fi; \
+		if [ -x $$d/search_bench ]; then echo "== $$d"; (cd $$d && ./perft_bench; ./search_bench | tail -2); fi; \
 	done
 
-perft-long: need-gtest build
-	DRAL_PERFT_LIMIT=1000000000 ./build/tests/board_tests --gtest_filter='Perft*'
+perft-long: need-gtest
+	$(MAKE) build
+	cd build && DRAL_PERFT_LIMIT=1000000000 ./tests/board_tests --gtest_filter='Perft*'
 
 # The mate suite through runepd, one second a position (at most about 15 minutes).
 mates: build

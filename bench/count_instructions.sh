@@ -6,7 +6,8 @@
 # OMP_NUM_THREADS=1: otherwise the OpenMP runtime's idle threads spin and their instructions are
 # counted too, a few million that vary from run to run. Standard input is a pipe held open with
 # nothing in it: some older trees stop every search at the end of input.
-# JOBS (default 3) sets the build's parallelism.
+# Commits before a414575, where GoogleTest became optional, need it installed to configure
+# (apt-get install libgtest-dev). JOBS (default 3) sets the build's parallelism.
 set -eu
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 repo=$(git rev-parse --show-toplevel)
