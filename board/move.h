@@ -83,6 +83,8 @@ public:
     uint32_t isPromotion() const { return word & MF_PROM; }
     // The flag byte, 0 for a move that is neither a pawn move nor a capture nor castling.
     uint32_t getSpecial() const { return word >> 24; }
+    // A capture or a pawn move: no position before it can come back.
+    uint32_t isIrreversible() const { return word & (MF_CAPTURE | MF_PAWN); }
 
     void setFrom(int sq) { word = (word & ~0xFFu) | (sq & 0xFF); }
     void setTo(int sq) { word = (word & ~0xFF00u) | (sq & 0xFF) << 8; }
