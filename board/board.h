@@ -242,18 +242,19 @@ public:
     bool positionLegal() const {
         return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
     }
-    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was
-    // afterwards. whileMade runs on the position after m when m is legal.
-    template <class WhileMade>
-    bool leavesKingSafe(const Move& m, WhileMade whileMade) {
+    // Makes m, runs step on the position after it when the mover's king is safe
+    // there, and takes m back.
+    template <class Step>
+    void whileLegalMoveMade(const Move& m, Step step) {
         makemove(m);
-        const bool legal = positionLegal();
-        if (legal) whileMade();
+        if (positionLegal()) step();
         takebackmove();
-        return legal;
     }
+    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was.
     bool leavesKingSafe(const Move& m) {
-        return leavesKingSafe(m, [] {});
+        bool safe = false;
+        whileLegalMoveMade(m, [&] { safe = true; });
+        return safe;
     }
     // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
     template <int C>

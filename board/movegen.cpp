@@ -177,8 +177,8 @@ struct Routines<BLACK> {
     static constexpr int (Board::*diagonalCaps)(int) = &Board::genBlackDiagonalCaps;
 };
 
-// Calls f with the routines of the side to move: the one place where generation
-// tells the colours apart.
+// Calls f with the routines of the side to move: gen and genPawnSliderCaps choose
+// the colour here (the evasions and the move picker choose it themselves).
 template <class F>
 inline void withSideToMove(Board& b, F&& f) {
     if (b.side == WHITE) f(Routines<WHITE>());

@@ -28,13 +28,7 @@ TEST(InitialPosition, FieldsStatsAndKeys) {
     EXPECT_NE(out.find("Loading start position ... OK.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Clearing Hash ... OK.\n"), std::string::npos);
     EXPECT_NE(out.find("Clearing PHash ... OK.\n"), std::string::npos);
-    EXPECT_EQ(b->side, 2);
-    EXPECT_EQ(b->castle, 15);
-    EXPECT_EQ(b->ep, 0);
-    EXPECT_EQ(b->fifty, 0);
-    EXPECT_EQ(b->plyCount, 0);
-    EXPECT_EQ(b->wKingSquare, 60);
-    EXPECT_EQ(b->bKingSquare, 4);
+    boardtest::expectStartState(*b);
     EXPECT_EQ(b->z1, 0x649C3A27u);
     EXPECT_EQ(b->z2, 0x7ECE36E2u);
     EXPECT_EQ(b->zp1, 0x23F896CBu);
