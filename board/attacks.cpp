@@ -8,7 +8,7 @@ int Board::pinnedBy(int sq, int kingSq) const {
     uint64_t a = lineAttacks(sq, k);
     if (!(a & squareMask[kingSq])) return 0;
     const uint64_t queens = BY == WHITE ? wQueens : bQueens;
-    uint64_t sliders = (k <= FILE_LINE) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);
+    uint64_t sliders = isRankOrFile(k) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);
     return (a & sliders) ? k : 0;
 }
 

@@ -77,7 +77,7 @@ const int mailbox120[120] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 };
 
-const int pieceVal[7] = {0, PAWN_VALUE, 325, 325, 500, 950, 10000};
+const int pieceVal[7] = {0, PAWN_VALUE, 325, 325, 500, 950, KING_VALUE};
 const int signatureBit[7] = {0, 1, 2, 4, 8, 16, 0};
 const int signatureClear[7] = {0, 254, 253, 251, 247, 239, 0};
 const char pieceLetters[] = " pnbrqk";

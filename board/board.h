@@ -244,18 +244,19 @@ public:
     bool positionLegal() const {
         return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
     }
-    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was
-    // afterwards. whileMade runs on the position after m when m is legal.
-    template <class WhileMade>
-    bool leavesKingSafe(const Move& m, WhileMade whileMade) {
+    // Makes m, runs step on the position after it when the mover's king is safe
+    // there, and takes m back.
+    template <class Step>
+    void whileLegalMoveMade(const Move& m, Step step) {
         makemove(m);
-        const bool legal = positionLegal();
-        if (legal) whileMade();
+        if (positionLegal()) step();
         takebackmove();
-        return legal;
     }
+    // Whether m, made here, leaves the mover's king unattacked; the Board is as it was.
     bool leavesKingSafe(const Move& m) {
-        return leavesKingSafe(m, [] {});
+        bool safe = false;
+        whileLegalMoveMade(m, [&] { safe = true; });
+        return safe;
     }
     // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
     template <int C>
@@ -322,7 +323,7 @@ private:
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
-    template <int C> void toggleOccupancy(int a, int b, uint64_t squares);
+    template <int C, class... Squares> void toggleOccupancy(uint64_t plain, Squares... sq);
     template <int C> void toggleMan(BitBoard& pieces, int sq, uint64_t mask);
     template <int C> void kindLost(int piece);
     template <int C> void kindGained(int piece);

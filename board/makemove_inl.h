@@ -30,24 +30,21 @@ __attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
 // share them. Always inlined: as calls they would change how the compiler inlines
 // make and take back into the search and perft loops.
 
-// Colour C's occupancy in its four layouts, for a man going from a to b
-// (squares: the two squares' mask).
-template <int C>
-__attribute__((always_inline)) inline void Board::toggleOccupancy(int a, int b, uint64_t squares) {
-    (C == WHITE ? wPieces : bPieces) ^= squares;
-    (C == WHITE ? wPiec90C : bPiec90C) ^= mask90[a] | mask90[b];
-    (C == WHITE ? wPiec45C : bPiec45C) ^= mask45C[a] | mask45C[b];
-    (C == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[a] | mask45AC[b];
+// Colour C's occupancy in its four layouts, for men put on or taken off the
+// squares sq (plain: their masks). A man going from a to b toggles both squares.
+template <int C, class... Squares>
+__attribute__((always_inline)) inline void Board::toggleOccupancy(uint64_t plain, Squares... sq) {
+    (C == WHITE ? wPieces : bPieces) ^= plain;
+    (C == WHITE ? wPiec90C : bPiec90C) ^= (mask90[sq] | ...);
+    (C == WHITE ? wPiec45C : bPiec45C) ^= (mask45C[sq] | ...);
+    (C == WHITE ? wPiec45AC : bPiec45AC) ^= (mask45AC[sq] | ...);
 }
 
 // A man of colour C put on or taken off sq (mask: its square's mask): the four
 // occupancy layouts and its piece board.
 template <int C>
 __attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, int sq, uint64_t mask) {
-    (C == WHITE ? wPieces : bPieces) ^= mask;
-    (C == WHITE ? wPiec90C : bPiec90C) ^= mask90[sq];
-    (C == WHITE ? wPiec45C : bPiec45C) ^= mask45C[sq];
-    (C == WHITE ? wPiec45AC : bPiec45AC) ^= mask45AC[sq];
+    toggleOccupancy<C>(mask, sq);
     pieces ^= mask;
 }
 
@@ -92,7 +89,7 @@ __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
     const int rt = shortSide ? SHORT.rookTo : LONG.rookTo;
     const uint64_t mr = squareMask[rf] | squareMask[rt];
     (US == WHITE ? wRooks : bRooks) ^= mr;
-    toggleOccupancy<US>(rf, rt, mr);
+    toggleOccupancy<US>(mr, rf, rt);
     zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
 }
 
@@ -107,36 +104,36 @@ inline void Board::makeT(const Move& m) {
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
-    const uint32_t w = m.word;
-    const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
+    const Move mv = m;  // read before the history entry is written
+    const int from = mv.from(), to = mv.to(), P = mv.getPiece();
 
     pushHistory(m);
 
     castle &= castleMask[from] & castleMask[to];
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
-    if ((w >> 24) == 0 && P != KING) {
+    if (mv.getSpecial() == 0 && P != KING) {
         // The common case, a quiet move of a knight, bishop, rook or queen.
         ++fifty;
         ep = 0;
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        toggleOccupancy<US>(from, to, mFrom | mTo);
+        toggleOccupancy<US>(mFrom | mTo, from, to);
         *pieceBoards[US][P] ^= mFrom | mTo;
         side = XSIDE(side);
         return;
     }
-    if (w & (MF_CAPTURE | MF_PAWN)) {
+    if (mv.isIrreversible()) {
         fifty = 0;
         ++irreversibleCount;
     } else {
         ++fifty;
     }
-    ep = (w & MF_PAWN2) ? (US == WHITE ? from - 8 : from + 8) : 0;
+    ep = mv.isPawn2Squares() ? (US == WHITE ? from - 8 : from + 8) : 0;
 
     zPair ^= KP[U1][P][from];
-    toggleOccupancy<US>(from, to, mFrom | mTo);
+    toggleOccupancy<US>(mFrom | mTo, from, to);
 
-    if (w & MF_CAPTURE) {
-        const int X = (w >> 19) & 7;
+    if (mv.isCapture()) {
+        const int X = mv.getCapturedPiece();
         zPair ^= KP[T1][X][to];
         if (X == PAWN) {
             zpPair ^= PKP[T1][to];
@@ -145,10 +142,10 @@ inline void Board::makeT(const Move& m) {
         toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
     }
 
-    if (w & MF_PAWN) {
+    if (mv.isPawnMove()) {
         uPawns ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (w & MF_EP) {
+        if (mv.isEpCapture()) {
             const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
             manLost<THEM>(PAWN, PAWN_VALUE);
@@ -156,8 +153,8 @@ inline void Board::makeT(const Move& m) {
             zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
             zPair ^= KP[U1][PAWN][to];
-        } else if (w & MF_PROM) {
-            const int Q = ((w >> 22) & 3) + 2;
+        } else if (mv.isPromotion()) {
+            const int Q = mv.getPromPiece();
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
             // The men stay: a pawn off, a piece on.
@@ -174,7 +171,7 @@ inline void Board::makeT(const Move& m) {
         *pieceBoards[US][P] ^= mFrom | mTo;
         if (P == KING) {
             (US == WHITE ? wKingSquare : bKingSquare) = to;
-            if (w & MF_CASTLE) {
+            if (mv.isCastleMove()) {
                 (US == WHITE ? wCastled : bCastled) = 1;
                 toggleCastleRook<US>(to);
             }
@@ -194,21 +191,21 @@ inline void Board::takebackT(const Move& m) {
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
-    const uint32_t w = m.word;
-    const int from = w & 0xFF, to = (w >> 8) & 0xFF, P = (w >> 16) & 7;
+    const Move mv = m;  // read before the history entry is written
+    const int from = mv.from(), to = mv.to(), P = mv.getPiece();
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
 
-    if ((w >> 24) == 0 && P != KING) {
+    if (mv.getSpecial() == 0 && P != KING) {
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        toggleOccupancy<US>(from, to, mFrom | mTo);
+        toggleOccupancy<US>(mFrom | mTo, from, to);
         *pieceBoards[US][P] ^= mFrom | mTo;
         return;
     }
     zPair ^= KP[U1][P][from];
-    toggleOccupancy<US>(from, to, mFrom | mTo);
+    toggleOccupancy<US>(mFrom | mTo, from, to);
 
-    if (w & MF_CAPTURE) {
-        const int X = (w >> 19) & 7;
+    if (mv.isCapture()) {
+        const int X = mv.getCapturedPiece();
         zPair ^= KP[T1][X][to];
         if (X == PAWN) {
             zpPair ^= PKP[T1][to];
@@ -217,10 +214,10 @@ inline void Board::takebackT(const Move& m) {
         toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
     }
 
-    if (w & MF_PAWN) {
+    if (mv.isPawnMove()) {
         uPawns ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (w & MF_EP) {
+        if (mv.isEpCapture()) {
             const int c = US == WHITE ? to + 8 : to - 8;
             const uint64_t mc = squareMask[c];
             manGained<THEM>(PAWN, PAWN_VALUE);
@@ -228,8 +225,8 @@ inline void Board::takebackT(const Move& m) {
             zPair ^= KP[T1][PAWN][c];
             zpPair ^= PKP[T1][c];
             zPair ^= KP[U1][PAWN][to];
-        } else if (w & MF_PROM) {
-            const int Q = ((w >> 22) & 3) + 2;
+        } else if (mv.isPromotion()) {
+            const int Q = mv.getPromPiece();
             zPair ^= KP[U1][Q][to];
             zpPair ^= PKP[U1][to];
             kindGained<US>(PAWN);
@@ -245,7 +242,7 @@ inline void Board::takebackT(const Move& m) {
         *pieceBoards[US][P] ^= mFrom | mTo;
         if (P == KING) {
             (US == WHITE ? wKingSquare : bKingSquare) = from;
-            if (w & MF_CASTLE) {
+            if (mv.isCastleMove()) {
                 (US == WHITE ? wCastled : bCastled) = 0;
                 toggleCastleRook<US>(to);
             }

@@ -23,8 +23,8 @@ void HistHeuristic::halve() {
 }
 
 Move findMove(const MoveStack& list, int from, int to, int promPiece) {
-    Move key(static_cast<int>((static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 8 |
-                               (static_cast<uint32_t>(promPiece - 2) & 3u) << 22)));
+    Move key = Move::build(from, to, NO_PIECE, 0);
+    key.setPromPiece(promPiece);
     for (int i = 0; i < list.count; ++i) {
         if (list.moves[i] == key) return list.moves[i];
     }

@@ -58,7 +58,13 @@ public:
     Move() = default;
     constexpr Move(int packed) : word(static_cast<uint32_t>(packed)) {}
     constexpr Move(int from, int to, int piece, int flagByte)
-        : word(static_cast<uint32_t>(from | to << 8 | piece << 16 | flagByte << 24)) {}
+        : word(pack(from, to, piece, static_cast<uint32_t>(flagByte) << 24)) {}
+    // The one packing of the word: the parts must be in range, the flags are MF_* bits.
+    // Every generator builds its moves here, so it is always inlined.
+    __attribute__((always_inline)) static constexpr Move build(int from, int to, int piece, uint32_t flags,
+                                                               int captured = NO_PIECE) {
+        return Move(static_cast<int>(pack(from, to, piece, flags, captured)));
+    }
     Move(const Move&) = default;
     Move& operator=(const Move&) = default;
 
@@ -75,6 +81,10 @@ public:
     uint32_t isPawn2Squares() const { return word & MF_PAWN2; }
     uint32_t isPawnMove() const { return word & MF_PAWN; }
     uint32_t isPromotion() const { return word & MF_PROM; }
+    // The flag byte, 0 for a move that is neither a pawn move nor a capture nor castling.
+    uint32_t getSpecial() const { return word >> 24; }
+    // A capture or a pawn move: no position before it can come back.
+    uint32_t isIrreversible() const { return word & (MF_CAPTURE | MF_PAWN); }
 
     void setFrom(int sq) { word = (word & ~0xFFu) | (sq & 0xFF); }
     void setTo(int sq) { word = (word & ~0xFF00u) | (sq & 0xFF) << 8; }
@@ -94,26 +104,31 @@ public:
 
     // Coordinate notation (e2e4, e7e8q).
     std::string toString() const;
+
+private:
+    static constexpr uint32_t pack(int from, int to, int piece, uint32_t flags, int captured = NO_PIECE) {
+        // The captured code last: the cheapest order in the generators' capture loops.
+        return static_cast<uint32_t>(from | to << 8 | piece << 16) | flags | static_cast<uint32_t>(captured) << 19;
+    }
 };
 
 std::ostream& operator<<(std::ostream& os, const Move& m);
 
 // A capture of `captured` on `to`: the capture bit and the captured code (a pawn's
-// flag is the caller's). Built at every capture of every generation, so always inlined.
+// flag is the caller's).
 __attribute__((always_inline)) constexpr Move captureMove(int from, int to, int piece, int captured) {
-    return Move(static_cast<int>(Move(from, to, piece, static_cast<int>(MF_CAPTURE >> 24)).word |
-                                 static_cast<uint32_t>(captured) << 19));
+    return Move::build(from, to, piece, MF_CAPTURE, captured);
 }
 
 // An en-passant capture: the captured pawn's code, but no capture bit.
 __attribute__((always_inline)) constexpr Move epCaptureMove(int from, int to) {
-    return Move(static_cast<int>(static_cast<uint32_t>(from | to << 8 | PAWN << 16 | PAWN << 19) | MF_EP | MF_PAWN));
+    return Move::build(from, to, PAWN, MF_EP | MF_PAWN, PAWN);
 }
 
 // The king's move of a castling (flag byte: the castling bit alone).
 constexpr Move castleMove(int colour, bool kingSide) {
-    return Move(castleSquares(colour, kingSide).kingFrom, castleSquares(colour, kingSide).kingTo, KING,
-                static_cast<int>(MF_CASTLE >> 24));
+    return Move::build(castleSquares(colour, kingSide).kingFrom, castleSquares(colour, kingSide).kingTo, KING,
+                       MF_CASTLE);
 }
 
 // Room for any position set up from text; pushes past it are dropped.

@@ -2,10 +2,6 @@
 
 namespace {
 
-inline uint32_t word(int from, int to, int piece, uint32_t flags) {
-    return static_cast<uint32_t>(from | to << 8 | piece << 16) | flags;
-}
-
 // Appends to a list through a count held in a register; the list's count is written
 // back when the routine ends, whatever way it ends. Full lists drop further moves.
 class Appender {
@@ -37,7 +33,7 @@ inline int popNext(uint64_t& b) {
 // Quiet moves from `from` to the squares of t.
 template <Scan S>
 inline void pushQuiet(Appender& l, int from, int piece, uint64_t t) {
-    while (t) l.push(Move(static_cast<int>(word(from, popNext<S>(t), piece, 0))));
+    while (t) l.push(Move::build(from, popNext<S>(t), piece, 0));
 }
 
 // Captures from `from` of the enemy men on t. False at the enemy king (a set-up
@@ -108,9 +104,9 @@ inline void genPawnPushes(Board& b) {
     const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, 8) & rowMask[third];
     while (t) {
         int to = popHigh(t);
-        l.push(Move(static_cast<int>(word(to + BACK, to, PAWN, MF_PAWN))));
+        l.push(Move::build(to + BACK, to, PAWN, MF_PAWN));
         if (twoOpen & squareMask[to])
-            l.push(Move(static_cast<int>(word(to + BACK, to - BACK, PAWN, MF_PAWN | MF_PAWN2))));
+            l.push(Move::build(to + BACK, to - BACK, PAWN, MF_PAWN | MF_PAWN2));
     }
 }
 
@@ -132,7 +128,7 @@ inline int genPawnCaps(Board& b) {
             int to = popNext<S>(t);
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
-            Move m(static_cast<int>(captureMove(US == WHITE ? to + delta : to - delta, to, PAWN, x).word | MF_PAWN));
+            Move m = Move::build(US == WHITE ? to + delta : to - delta, to, PAWN, MF_CAPTURE | MF_PAWN, x);
             if (US == WHITE ? to < 8 : to >= 56) {  // the last rank
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
@@ -148,7 +144,7 @@ inline int genPawnCaps(Board& b) {
     uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? 1 : 6], 8) & b.emptySquares;
     while (t) {
         int to = popNext<PROMOTIONS>(t);
-        Move m(static_cast<int>(word(to + BACK, to, PAWN, MF_PAWN | MF_PROM)));
+        Move m = Move::build(to + BACK, to, PAWN, MF_PAWN | MF_PROM);
         pushPromotions(l, m);
     }
     return 1;
@@ -181,8 +177,8 @@ struct Routines<BLACK> {
     static constexpr int (Board::*diagonalCaps)(int) = &Board::genBlackDiagonalCaps;
 };
 
-// Calls f with the routines of the side to move: the one place where generation
-// tells the colours apart.
+// Calls f with the routines of the side to move: gen and genPawnSliderCaps choose
+// the colour here (the evasions and the move picker choose it themselves).
 template <class F>
 inline void withSideToMove(Board& b, F&& f) {
     if (b.side == WHITE) f(Routines<WHITE>());

@@ -2,8 +2,6 @@
 
 namespace {
 
-// The king's value: a capture sequence ends once the king is taken.
-constexpr int KING_VALUE = 10000;
 // Below any balance of the swap list, so that the side making the last capture keeps it.
 constexpr int BELOW_ANY_BALANCE = -50000;
 // One entry per capture: at most every man on the board takes part once.
@@ -13,7 +11,7 @@ constexpr int SWAP_LIST_SIZE = 40;
 // the board as it stands: a man already taken off still blocks them.
 inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t rq, uint64_t bq) {
     const int kind = direction[t][o];
-    return b.lineAttacks(o, kind) & (kind <= FILE_LINE ? rq : bq) & remaining;
+    return b.lineAttacks(o, kind) & (isRankOrFile(kind) ? rq : bq) & remaining;
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ int Board::see(const Move& m) const {
         attackers |= xrayBehind(*this, t, o, remaining, rq, bq);
         swap[n] = -onTarget - swap[n - 1];
         ++n;
-        if (onTarget == KING_VALUE) break;  // the king was taken
+        if (onTarget == KING_VALUE) break;  // the king was taken: the sequence ends
         onTarget = pieceVal[kind];
         next = XSIDE(next);
     }

@@ -20,7 +20,7 @@ Move Controller::randomBookMove() {
     weights.reserve(list.count);
     for (int i = 0; i < list.count; ++i) {
         const Move m = list.moves[i];
-        board->leavesKingSafe(m, [&] {
+        board->whileLegalMoveMade(m, [&] {
             BookRecord key(board->get_z1_hash(), board->get_z2_hash(), board->sideToMove());
             if (book.lookup(key)) {
                 candidates.push_back(m);

@@ -28,13 +28,7 @@ TEST(InitialPosition, FieldsStatsAndKeys) {
     EXPECT_NE(out.find("Loading start position ... OK.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Clearing Hash ... OK.\n"), std::string::npos);
     EXPECT_NE(out.find("Clearing PHash ... OK.\n"), std::string::npos);
-    EXPECT_EQ(b->side, 2);
-    EXPECT_EQ(b->castle, 15);
-    EXPECT_EQ(b->ep, 0);
-    EXPECT_EQ(b->fifty, 0);
-    EXPECT_EQ(b->plyCount, 0);
-    EXPECT_EQ(b->wKingSquare, 60);
-    EXPECT_EQ(b->bKingSquare, 4);
+    boardtest::expectStartState(*b);
     EXPECT_EQ(b->z1, 0x649C3A27u);
     EXPECT_EQ(b->z2, 0x7ECE36E2u);
     EXPECT_EQ(b->zp1, 0x23F896CBu);
@@ -357,13 +351,13 @@ TEST(Attacks, StoredMovesAreRetested) {
         {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", Move(60, 62, 6, 2), true, false},
         {"4kr2/8/8/8/8/8/8/4K2R w K - 0 1", Move(60, 62, 6, 2), true, false},
         {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", Move(4, 2, 6, 2), false, true},
-        {"4k3/8/8/3Pp3/8/8/8/4K3 w - d6 0 1", Move(static_cast<int>(Move(sq("d5"), sq("e6"), 1, 0x14).word | 1u << 19)), true, false},
-        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", Move(static_cast<int>(Move(sq("d5"), sq("e6"), 1, 0x14).word | 1u << 19)), true, true},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - d6 0 1", epCaptureMove(sq("d5"), sq("e6")), true, false},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", epCaptureMove(sq("d5"), sq("e6")), true, true},
         {"4k3/8/8/8/8/2P5/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), 3, 0), true, false},
         {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), 3, 0), true, true},
         {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("a4"), 3, 0), true, false},
-        {"4k3/8/8/8/3n4/8/8/B3K3 w - - 0 1", Move(static_cast<int>(Move(sq("a1"), sq("d4"), 3, 1).word | 4u << 19)), true, false},
-        {"4k3/8/8/8/3r4/8/8/B3K3 w - - 0 1", Move(static_cast<int>(Move(sq("a1"), sq("d4"), 3, 1).word | 4u << 19)), true, true},
+        {"4k3/8/8/8/3n4/8/8/B3K3 w - - 0 1", captureMove(sq("a1"), sq("d4"), BISHOP, ROOK), true, false},
+        {"4k3/8/8/8/3r4/8/8/B3K3 w - - 0 1", captureMove(sq("a1"), sq("d4"), BISHOP, ROOK), true, true},
         {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("b1"), sq("h8"), 2, 0), true, true},  // no geometry for knights
         {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("c1"), sq("d3"), 2, 0), true, false},
         {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", Move(sq("e7"), sq("e5"), 1, 0x18), false, true},

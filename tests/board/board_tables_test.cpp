@@ -185,6 +185,13 @@ TEST(MoveWord, FieldsAndFlags) {
     EXPECT_EQ(promotion(0).getPromPiece(), 2);
     Move n(1234);
     EXPECT_EQ(n.nullmove().word, 0u);
+    // The generators' builders against the layout.
+    EXPECT_EQ(captureMove(sq("d4"), sq("e5"), KNIGHT, ROOK).word, 0x01221C23u);
+    EXPECT_EQ(epCaptureMove(sq("d5"), sq("e6")).word, 0x1409141Bu);
+    EXPECT_EQ(castleMove(WHITE, false).word, 0x02063A3Cu);
+    EXPECT_EQ(castleMove(BLACK, true).word, 0x02060604u);
+    EXPECT_EQ(Move::build(sq("e2"), sq("e4"), PAWN, MF_PAWN | MF_PAWN2).word, 0x18012434u);
+    EXPECT_EQ(m.getSpecial(), 1u);
 }
 
 TEST(MoveWord, EqualityIsOneSided) {

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "shell/options.h"
+#include "support/board_test_util.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ TEST(FenSetup, StartPositionMatchesInitialize) {
     b->castle = 3;
     b->plyCount = 7;
     ASSERT_TRUE(setup(kStart));
-    EXPECT_EQ(b->side, 2);
-    EXPECT_EQ(b->castle, 15);
-    EXPECT_EQ(b->ep, 0);
-    EXPECT_EQ(b->fifty, 0);
-    EXPECT_EQ(b->plyCount, 0);
+    boardtest::expectStartState(*b);
     EXPECT_EQ(b->historyBase, 0);
-    EXPECT_EQ(b->wKingSquare, 60);
-    EXPECT_EQ(b->bKingSquare, 4);
     const uint64_t after[] = {b->wPieces, b->bPieces, b->wPiec90C, b->bPiec90C, b->wPiec45C, b->bPiec45C,
                               b->wPiec45AC, b->bPiec45AC, b->wPawns, b->bPawns, b->wKing, b->bQueens};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(boards[i], after[i]) << "board " << i;

@@ -404,9 +404,9 @@ TEST_F(SearchTest, PickerStageOrder) {
     };
     board->histHeuristic.reset();
     const Move qh5 = mv("d1h5"), qg4 = mv("d1g4"), e5 = mv("e4e5");
-    hist[qh5.to() * 64 + qh5.from()] = 500;
-    hist[qg4.to() * 64 + qg4.from()] = 300;
-    hist[e5.to() * 64 + e5.from()] = 200;
+    hist[HistHeuristic::indexOf(qh5)] = 500;
+    hist[HistHeuristic::indexOf(qg4)] = 300;
+    hist[HistHeuristic::indexOf(e5)] = 200;
 
     {
         list.killer1 = mv("c3b5");
@@ -460,8 +460,8 @@ TEST_F(SearchTest, PickerScoresLeftoverPushPromotionsByHistory) {
     list.killer2 = Move(0);
     board->histHeuristic.reset();
     int* hist = board->histHeuristic.counter;
-    hist[sq("b8") * 64 + sq("b7")] = 400;
-    hist[sq("d1") * 64 + sq("e1")] = 100;
+    hist[HistHeuristic::indexOf(Move(sq("b7"), sq("b8"), PAWN, 0))] = 400;
+    hist[HistHeuristic::indexOf(Move(sq("e1"), sq("d1"), KING, 0))] = 100;
     IncMoveGen g(board, ply, Move(0), IncMoveGen::HASH_MOVE);
     std::vector<std::string> seq;
     Move m;
@@ -483,8 +483,8 @@ TEST_F(SearchTest, PickerEvasionOrder) {
     MoveStack& list = board->moveStacks[ply];
     board->histHeuristic.reset();
     const Move kf2 = mv("e1f2"), be4 = mv("d3e4");
-    board->histHeuristic.counter[kf2.to() * 64 + kf2.from()] = 70;
-    board->histHeuristic.counter[be4.to() * 64 + be4.from()] = 40;
+    board->histHeuristic.counter[HistHeuristic::indexOf(kf2)] = 70;
+    board->histHeuristic.counter[HistHeuristic::indexOf(be4)] = 40;
     list.killer1 = mv("e1d1");
     list.killer2 = mv("g1e2");
     IncMoveGen g(board, ply, mv("d3e2"), IncMoveGen::EVASIONS);

@@ -63,6 +63,17 @@ inline Board* setUpUnreachable(const std::string& placement, int sideToMove) {
     return b;
 }
 
+// The game state of the initial position: side, rights, counters and kings.
+inline void expectStartState(const Board& b) {
+    EXPECT_EQ(b.side, 2);
+    EXPECT_EQ(b.castle, 15);
+    EXPECT_EQ(b.ep, 0);
+    EXPECT_EQ(b.fifty, 0);
+    EXPECT_EQ(b.plyCount, 0);
+    EXPECT_EQ(b.wKingSquare, 60);
+    EXPECT_EQ(b.bKingSquare, 4);
+}
+
 // The list entry with that coordinate text.
 inline Move findIn(const Board& b, int ply, const std::string& text) {
     for (int i = 0; i < b.moveStacks[ply].count; ++i)
