@@ -11,6 +11,8 @@ enum { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING
 
 constexpr int COL(int sq) { return sq & 7; }
 constexpr int ROW(int sq) { return sq >> 3; }
+// The rows ROW gives, by rank: row 0 is rank 8.
+constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6, RANK_1 = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
 
 // Squares, 0 = a8 .. 63 = h1.

@@ -113,8 +113,7 @@ constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, 
 constexpr int OPENING_MEN = 12, MIDDLE_MEN = 10, ENDGAME_MEN = 6;
 constexpr int pairTable(int stage) { return stage >= STAGE_LATE_MIDDLE; }
 
-// Rows and files the terms test (row 0 is rank 8, file 0 the a-file).
-constexpr int RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6;
+// Files the terms test (file 0 is the a-file).
 constexpr int FILE_A = 0, FILE_C = 2, FILE_F = 5, FILE_H = 7;
 
 constexpr int WHITE_CASTLING = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;

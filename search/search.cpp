@@ -68,9 +68,6 @@ constexpr int QUEEN_PROMOTION_KEY = 1 << 24;
 static_assert(((KING * PIECE_CODES + PIECE_CODES - 1) << CAPTURE_KEY_SHIFT) < QUEEN_PROMOTION_KEY,
               "a queen promotion comes before every capture");
 
-// The rows of the seventh rank of White and of Black (row 0 is rank 8).
-constexpr int RANK_7 = 1, RANK_2 = 6;
-
 // Table slots are 16 bytes, four to a cache line: the first four slots of a probe
 // lie on the lines of its first slot and of the one PREFETCH_STEP further.
 constexpr uint32_t PREFETCH_STEP = 3;
