@@ -319,7 +319,7 @@ public:
     // ---- end FEN set-up, dumps and move text ----
 
 private:
-    BitBoard* pieceBoards[3][7];  // [colour][piece], for make and take back
+    BitBoard* pieceBoards[3][7];  // [colour][piece]: the piece boards by colour and kind
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
