@@ -1,6 +1,7 @@
 #include "search/incmovgen.h"
 
 #include "board/board.h"
+#include "board/capture_push.h"
 
 namespace {
 
@@ -12,40 +13,34 @@ constexpr int EVADE_KILLER = 100000000;
 constexpr int EVADE_GOOD_CAPTURE = 150000000;
 constexpr int EVADE_BAD_CAPTURE = 1500;
 
-// Captured piece on sq from the enemy boards, pawn first; 6 for the king.
-inline int victimOn(const Board* b, int sq, int enemy) {
-    return enemy == WHITE ? b->getWhitePieceFromBBs(sq) : b->getBlackPieceFromBBs(sq);
-}
-
-// Captures of one piece family on targets; false when an enemy king was met
-// and stopAtKing asks to end the family there.
-inline bool familyCaps(Board* b, uint64_t movers, const uint64_t* attackTable, int piece, bool white,
-                       bool stopAtKing) {
-    const uint64_t enemyMen = white ? b->bPieces : b->wPieces;
-    const int enemy = white ? BLACK : WHITE;
-    MoveStack* list = b->currentList;
+// Captures of one family (knights or the king) from movers in order S. False at an
+// enemy king when stopAtKing asks to end the family there; without it the enemy
+// king is no target.
+template <int US, Scan S>
+inline bool familyCaps(Board& b, uint64_t movers, const uint64_t* attackTable, int piece, bool stopAtKing) {
+    Appender l(*b.currentList);
+    uint64_t enemyMen = US == WHITE ? b.bPieces : b.wPieces;
+    if (!stopAtKing) enemyMen &= ~uint64_t(US == WHITE ? b.bKing : b.wKing);
     while (movers) {
-        const int from = white ? msb(movers) : lsb(movers);
-        movers ^= squareMask[from];
-        uint64_t targets = attackTable[from] & enemyMen;
-        if (!stopAtKing) targets &= ~static_cast<uint64_t>(white ? b->bKing : b->wKing);
-        while (targets) {
-            const int to = white ? msb(targets) : lsb(targets);
-            targets ^= squareMask[to];
-            const int captured = victimOn(b, to, enemy);
-            if (captured == KING) return false;
-            list->push(captureMove(from, to, piece, captured));
-        }
+        const int from = popNext<S>(movers);
+        if (!pushCaptures<US, S>(l, b, from, piece, attackTable[from] & enemyMen)) return false;
     }
     return true;
+}
+
+// White scans movers and targets from h1, Black from a8; a king met by the knights
+// ends their family only.
+template <int US, Scan S>
+inline void knightKingCaps(Board& b, bool stopAtKing) {
+    familyCaps<US, S>(b, US == WHITE ? b.wKnights : b.bKnights, knightMoves, KNIGHT, stopAtKing);
+    familyCaps<US, S>(b, US == WHITE ? b.wKing : b.bKing, kingMoves, KING, stopAtKing);
 }
 
 }  // namespace
 
 void genKnightKingCaps(Board* b, bool stopAtKing) {
-    const bool white = b->side == WHITE;
-    familyCaps(b, white ? b->wKnights : b->bKnights, knightMoves, KNIGHT, white, stopAtKing);
-    familyCaps(b, white ? b->wKing : b->bKing, kingMoves, KING, white, stopAtKing);
+    if (b->side == WHITE) knightKingCaps<WHITE, HIGH_FIRST>(*b, stopAtKing);
+    else knightKingCaps<BLACK, LOW_FIRST>(*b, stopAtKing);
 }
 
 void genCaptureList(Board* b, int ply, bool stopAtKing) {

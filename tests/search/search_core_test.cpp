@@ -477,6 +477,61 @@ TEST_F(SearchTest, PickerScoresLeftoverPushPromotionsByHistory) {
     EXPECT_EQ(seq.back(), "b3c5");
 }
 
+TEST_F(SearchTest, KnightKingCapturesOrderAndEnemyKing) {
+    // White takes movers and targets from h1, Black from a8. A knight that meets an
+    // enemy king ends the knights' captures when the picker asks, and the king still
+    // captures; quiescence skips the king and goes on. Set-up refuses such a king,
+    // so a pawn of the FEN (`king`) is turned into a second one.
+    struct Case {
+        const char* fen;
+        const char* king;
+        bool stopAtKing;
+        std::vector<std::string> caps;
+    };
+    const char* white = "7k/8/8/4p1p1/p2pp3/2N2N2/1p6/K7 w - - 0 1";
+    const char* black = "7k/4P2P/2n2n2/P7/1P1P2P1/8/8/K7 b - - 0 1";
+    const std::vector<Case> cases = {
+        {white, "", true, {"f3d4", "f3g5", "f3e5", "c3e4", "c3a4", "a1b2"}},
+        {white, "e5", true, {"f3d4", "f3g5", "a1b2"}},
+        {white, "e5", false, {"f3d4", "f3g5", "c3e4", "c3a4", "a1b2"}},
+        {black, "", true, {"c6e7", "c6a5", "c6b4", "c6d4", "f6h7", "f6g4", "h8h7"}},
+        {black, "b4", true, {"c6e7", "c6a5", "h8h7"}},
+        {black, "b4", false, {"c6e7", "c6a5", "c6d4", "f6h7", "f6g4", "h8h7"}},
+    };
+    const int ply = 5;
+    MoveStack& list = board->moveStacks[ply];
+    for (const Case& c : cases) {
+        setFen(c.fen);
+        if (*c.king) {
+            const uint64_t m = squareMask[sq(c.king)];
+            if (board->side == WHITE) {
+                board->bPawns ^= m;
+                board->bKing |= m;
+            } else {
+                board->wPawns ^= m;
+                board->wKing |= m;
+            }
+        }
+        board->currentList = &list;
+        list.count = 0;
+        genKnightKingCaps(board, c.stopAtKing);
+        std::vector<std::string> seq;
+        for (int i = 0; i < list.count; ++i) {
+            EXPECT_TRUE(list.moves[i].isCapture()) << c.fen;
+            seq.push_back(list.moves[i].toString());
+        }
+        EXPECT_EQ(seq, c.caps) << c.fen << " king on " << c.king << (c.stopAtKing ? " stopping" : " skipping");
+    }
+    // A full list drops the rest and keeps its count.
+    setFen(white);
+    board->currentList = &list;
+    list.count = MOVESTACK_SIZE - 1;
+    genKnightKingCaps(board, false);
+    EXPECT_EQ(list.count, MOVESTACK_SIZE);
+    EXPECT_EQ(list.moves[MOVESTACK_SIZE - 1].toString(), "f3d4");
+    setFen(white);  // the next test finds a sound board
+}
+
 TEST_F(SearchTest, PickerEvasionOrder) {
     setFen("k3r3/8/8/8/8/3B4/8/4K1N1 w - - 0 1");
     const int ply = 6;
