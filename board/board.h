@@ -330,6 +330,16 @@ private:
     template <int C> void manLost(int piece, int value);
     template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
+    // The hash tables' key pairs, handed to the make and take-back steps.
+    using KeyPairs = uint64_t[2][7][64];
+    using PawnKeyPairs = uint64_t[2][64];
+    template <int US, bool MAKE>
+    void toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X, int to, uint64_t mTo);
+    template <int US, bool MAKE> void toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP, int to);
+    template <int US, bool MAKE>
+    void togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q, int to, uint64_t mTo);
+    template <int US, bool MAKE>
+    void togglePieceMove(const KeyPairs& KP, Move mv, int P, int from, int to, uint64_t mFrom, uint64_t mTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);

@@ -93,14 +93,85 @@ __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
     zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
 }
 
+// The steps of a move other than a quiet piece move that make (MAKE) and take
+// back share: the same XORs either way; the counts and the king's square go the
+// way asked. Small steps rather than one shared body: a shared pawn step, or the
+// whole slow path as one, makes the compiler lay out take back worse (perft
+// about 1% more instructions).
+
+// The man captured on to (mTo: its mask), of kind X, off the board or back on it.
+template <int US, bool MAKE>
+__attribute__((always_inline)) inline void Board::toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X,
+                                                                 int to, uint64_t mTo) {
+    constexpr int THEM = XSIDE(US);
+    constexpr int T1 = US == WHITE ? 1 : 0;  // key pairs of them
+    zPair ^= KP[T1][X][to];
+    if (X == PAWN) {
+        zpPair ^= PKP[T1][to];
+    }
+    if (MAKE) manLost<THEM>(X, pieceVal[X]);
+    else manGained<THEM>(X, pieceVal[X]);
+    toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
+}
+
+// En passant's victim, the pawn of them behind to, off the board or back on it;
+// our pawn's key on to.
+template <int US, bool MAKE>
+__attribute__((always_inline)) inline void Board::toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP,
+                                                                  int to) {
+    constexpr int THEM = XSIDE(US);
+    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int T1 = U1 ^ 1;
+    const int c = US == WHITE ? to + 8 : to - 8;
+    const uint64_t mc = squareMask[c];
+    if (MAKE) manLost<THEM>(PAWN, PAWN_VALUE);
+    else manGained<THEM>(PAWN, PAWN_VALUE);
+    toggleMan<THEM>(US == WHITE ? bPawns : wPawns, c, mc);
+    zPair ^= KP[T1][PAWN][c];
+    zpPair ^= PKP[T1][c];
+    zPair ^= KP[U1][PAWN][to];
+}
+
+// A promotion to Q on to (mTo: its mask): our pawn there becomes the piece, or back.
+template <int US, bool MAKE>
+__attribute__((always_inline)) inline void Board::togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q,
+                                                                  int to, uint64_t mTo) {
+    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
+    zPair ^= KP[U1][Q][to];
+    zpPair ^= PKP[U1][to];
+    // The men stay: a pawn off, a piece on.
+    if (MAKE) {
+        kindLost<US>(PAWN);
+        kindGained<US>(Q);
+    } else {
+        kindGained<US>(PAWN);
+        kindLost<US>(Q);
+    }
+    stats.materialBalance += (MAKE ? SIGN : -SIGN) * (pieceVal[Q] - PAWN_VALUE);
+    (US == WHITE ? wPawns : bPawns) ^= mTo;
+    *pieceBoards[US][Q] ^= mTo;
+}
+
+// A piece P of US other than a pawn from from to to; a king's castling moves its rook too.
+template <int US, bool MAKE>
+__attribute__((always_inline)) inline void Board::togglePieceMove(const KeyPairs& KP, const Move mv, int P, int from,
+                                                                  int to, uint64_t mFrom, uint64_t mTo) {
+    constexpr int U1 = US == WHITE ? 0 : 1;
+    zPair ^= KP[U1][P][to];
+    *pieceBoards[US][P] ^= mFrom | mTo;
+    if (P == KING) {
+        (US == WHITE ? wKingSquare : bKingSquare) = MAKE ? to : from;
+        if (mv.isCastleMove()) {
+            (US == WHITE ? wCastled : bCastled) = MAKE ? 1 : 0;
+            toggleCastleRook<US>(to);
+        }
+    }
+}
+
 template <int US>
 inline void Board::makeT(const Move& m) {
-    constexpr int THEM = XSIDE(US);
-    constexpr int U1 = US == WHITE ? 0 : 1;    // key pairs of us
-    constexpr int T1 = U1 ^ 1;                 // and of them
-    constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
-    BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
-    BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
+    constexpr int U1 = US == WHITE ? 0 : 1;  // key pairs of us
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -131,67 +202,26 @@ inline void Board::makeT(const Move& m) {
 
     zPair ^= KP[U1][P][from];
     toggleOccupancy<US>(mFrom | mTo, from, to);
-
-    if (mv.isCapture()) {
-        const int X = mv.getCapturedPiece();
-        zPair ^= KP[T1][X][to];
-        if (X == PAWN) {
-            zpPair ^= PKP[T1][to];
-        }
-        manLost<THEM>(X, pieceVal[X]);
-        toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
-    }
-
+    if (mv.isCapture()) toggleCaptured<US, true>(KP, PKP, mv.getCapturedPiece(), to, mTo);
     if (mv.isPawnMove()) {
-        uPawns ^= mFrom | mTo;
+        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (mv.isEpCapture()) {
-            const int c = US == WHITE ? to + 8 : to - 8;
-            const uint64_t mc = squareMask[c];
-            manLost<THEM>(PAWN, PAWN_VALUE);
-            toggleMan<THEM>(tPawns, c, mc);
-            zPair ^= KP[T1][PAWN][c];
-            zpPair ^= PKP[T1][c];
-            zPair ^= KP[U1][PAWN][to];
-        } else if (mv.isPromotion()) {
-            const int Q = mv.getPromPiece();
-            zPair ^= KP[U1][Q][to];
-            zpPair ^= PKP[U1][to];
-            // The men stay: a pawn off, a piece on.
-            kindLost<US>(PAWN);
-            kindGained<US>(Q);
-            stats.materialBalance += SIGN * (pieceVal[Q] - PAWN_VALUE);
-            uPawns ^= mTo;
-            *pieceBoards[US][Q] ^= mTo;
-        } else {
-            zPair ^= KP[U1][PAWN][to];
-        }
+        if (mv.isEpCapture()) toggleEpCapture<US, true>(KP, PKP, to);
+        else if (mv.isPromotion()) togglePromotion<US, true>(KP, PKP, mv.getPromPiece(), to, mTo);
+        else zPair ^= KP[U1][PAWN][to];
     } else {
-        zPair ^= KP[U1][P][to];
-        *pieceBoards[US][P] ^= mFrom | mTo;
-        if (P == KING) {
-            (US == WHITE ? wKingSquare : bKingSquare) = to;
-            if (mv.isCastleMove()) {
-                (US == WHITE ? wCastled : bCastled) = 1;
-                toggleCastleRook<US>(to);
-            }
-        }
+        togglePieceMove<US, true>(KP, mv, P, from, to, mFrom, mTo);
     }
     side = XSIDE(side);
 }
 
 template <int US>
 inline void Board::takebackT(const Move& m) {
-    constexpr int THEM = XSIDE(US);
     constexpr int U1 = US == WHITE ? 0 : 1;
-    constexpr int T1 = U1 ^ 1;
-    constexpr int SIGN = US == WHITE ? 1 : -1;
-    BitBoard& uPawns = US == WHITE ? wPawns : bPawns;
-    BitBoard& tPawns = US == WHITE ? bPawns : wPawns;
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
-    const Move mv = m;  // read before the history entry is written
+    const Move mv = m;
     const int from = mv.from(), to = mv.to(), P = mv.getPiece();
     const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
 
@@ -203,53 +233,17 @@ inline void Board::takebackT(const Move& m) {
     }
     zPair ^= KP[U1][P][from];
     toggleOccupancy<US>(mFrom | mTo, from, to);
-
-    if (mv.isCapture()) {
-        const int X = mv.getCapturedPiece();
-        zPair ^= KP[T1][X][to];
-        if (X == PAWN) {
-            zpPair ^= PKP[T1][to];
-        }
-        manGained<THEM>(X, pieceVal[X]);
-        toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
-    }
-
+    if (mv.isCapture()) toggleCaptured<US, false>(KP, PKP, mv.getCapturedPiece(), to, mTo);
     if (mv.isPawnMove()) {
-        uPawns ^= mFrom | mTo;
+        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (mv.isEpCapture()) {
-            const int c = US == WHITE ? to + 8 : to - 8;
-            const uint64_t mc = squareMask[c];
-            manGained<THEM>(PAWN, PAWN_VALUE);
-            toggleMan<THEM>(tPawns, c, mc);
-            zPair ^= KP[T1][PAWN][c];
-            zpPair ^= PKP[T1][c];
-            zPair ^= KP[U1][PAWN][to];
-        } else if (mv.isPromotion()) {
-            const int Q = mv.getPromPiece();
-            zPair ^= KP[U1][Q][to];
-            zpPair ^= PKP[U1][to];
-            kindGained<US>(PAWN);
-            kindLost<US>(Q);
-            stats.materialBalance -= SIGN * (pieceVal[Q] - PAWN_VALUE);
-            uPawns ^= mTo;
-            *pieceBoards[US][Q] ^= mTo;
-        } else {
-            zPair ^= KP[U1][PAWN][to];
-        }
+        if (mv.isEpCapture()) toggleEpCapture<US, false>(KP, PKP, to);
+        else if (mv.isPromotion()) togglePromotion<US, false>(KP, PKP, mv.getPromPiece(), to, mTo);
+        else zPair ^= KP[U1][PAWN][to];
     } else {
-        zPair ^= KP[U1][P][to];
-        *pieceBoards[US][P] ^= mFrom | mTo;
-        if (P == KING) {
-            (US == WHITE ? wKingSquare : bKingSquare) = from;
-            if (mv.isCastleMove()) {
-                (US == WHITE ? wCastled : bCastled) = 0;
-                toggleCastleRook<US>(to);
-            }
-        }
+        togglePieceMove<US, false>(KP, mv, P, from, to, mFrom, mTo);
     }
 }
-
 
 inline void Board::makemove(const Move& m) {
     if ((m.word & 0xFFFF) == 0) {
