@@ -27,22 +27,28 @@ std::size_t unshown = 0;
 // editing still reaches them until the line is finished with the user.
 std::size_t openLine = 0;
 
+// Reads what descriptor 0 has, at most size bytes; 0 (and the end met) at end of
+// input or on an error.
+std::size_t readSome(char* to, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(0, to, size);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<std::size_t>(n);
+    atEnd = true;
+    return 0;
+}
+
 // Refills the buffer; false at end of input or on an error.
 bool fill() {
     if (atEnd) return false;
-    for (;;) {
-        ssize_t n = ::read(0, buffer, sizeof buffer);
-        if (n > 0) {
-            head = 0;
-            tail = static_cast<std::size_t>(n);
-            unshown = 0;
-            openLine = 0;
-            return true;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        atEnd = true;
-        return false;
-    }
+    const std::size_t n = readSome(buffer, sizeof buffer);
+    if (n == 0) return false;
+    head = 0;
+    tail = n;
+    unshown = 0;
+    openLine = 0;
+    return true;
 }
 
 // Moves what is unread to the front, making room behind it.
@@ -239,15 +245,8 @@ void takeKeys() {
     compact();
     if (atEnd || tail == sizeof buffer) return;
     char got[sizeof buffer];
-    ssize_t n;
-    do {
-        n = ::read(0, got, sizeof buffer - tail);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        atEnd = true;
-        return;
-    }
-    for (ssize_t i = 0; i < n && !atEnd; ++i) takeKey(static_cast<unsigned char>(got[i]), nullptr);
+    const std::size_t n = readSome(got, sizeof buffer - tail);
+    for (std::size_t i = 0; i < n && !atEnd; ++i) takeKey(static_cast<unsigned char>(got[i]), nullptr);
 }
 
 // Line mode and echo off, with the handlers that give the terminal its mode back
@@ -326,18 +325,12 @@ void finishKeptLine() {
     bool ended = false;
     char got[sizeof buffer];
     while (!ended && !atEnd) {
-        ssize_t n;
         // The line keeps a place for its end (takeKey), so there is room for one key.
-        do {
-            n = ::read(0, got, sizeof buffer - tail);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            atEnd = true;
-            break;
-        }
+        const std::size_t n = readSome(got, sizeof buffer - tail);
+        if (n == 0) break;
         shown.clear();
         // Keys after the line's end are kept as keys, for the lines after it.
-        for (ssize_t i = 0; i < n && !atEnd; ++i)
+        for (std::size_t i = 0; i < n && !atEnd; ++i)
             if (takeKey(static_cast<unsigned char>(got[i]), ended ? nullptr : &shown)) ended = true;
         writeOut(shown);
     }
