@@ -347,28 +347,10 @@ bool ready() {
 
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
-
-bool readLine(std::string& line, std::size_t maxLen) {
-    line.clear();
-    bool gotAny = false;
-    bool cut = false;
-    while (ready()) {
-        gotAny = true;
-        char c = buffer[head++];
-        if (c == '\n') break;
-        // Beyond maxLen, and after a NUL, the rest of the line is read and dropped.
-        if (c == '\0') cut = true;
-        if (!cut && line.size() < maxLen) line += c;
-    }
-    show();
-    if (!gotAny) return false;
-    // A CR that fell beyond the cut has already been dropped with the rest.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-bool readLineStart(std::string& text, std::size_t maxLen) {
+// One line's first maxLen characters into text (cut at a NUL, a line-ending CR
+// dropped). The rest of a longer line is read and dropped, or with keepRest left
+// for the next read. False at the end of input when nothing was read.
+bool readLinePart(std::string& text, std::size_t maxLen, bool keepRest) {
     text.clear();
     bool gotAny = false;
     bool cut = false;
@@ -381,15 +363,24 @@ bool readLineStart(std::string& text, std::size_t maxLen) {
             ended = true;
             break;
         }
-        if (taken == maxLen) break;
+        if (keepRest && taken == maxLen) break;
         ++head;
         if (c == '\0') cut = true;
-        if (!cut) text += c;
+        if (!cut && text.size() < maxLen) text += c;
     }
     show();
-    if (ended && !text.empty() && text.back() == '\r') text.pop_back();
-    return gotAny;
+    if (!gotAny) return false;
+    // A CR that fell beyond the cut has already been dropped with the rest; one
+    // before the rest that stays is no line end.
+    if ((ended || !keepRest) && !text.empty() && text.back() == '\r') text.pop_back();
+    return true;
 }
+
+}  // namespace
+
+bool readLine(std::string& line, std::size_t maxLen) { return readLinePart(line, maxLen, false); }
+
+bool readLineStart(std::string& text, std::size_t maxLen) { return readLinePart(text, maxLen, true); }
 
 bool readWord(std::string& word, std::size_t maxLen) {
     word.clear();

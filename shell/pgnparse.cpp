@@ -14,6 +14,13 @@ const char* const TOKEN_TOO_LONG = "Token longer than 1048576 characters.";
 
 namespace {
 
+// Appends c to a token while it is within MAX_TOKEN_LENGTH; false past it.
+bool appendBounded(std::string& work, int c) {
+    if (work.size() >= MAX_TOKEN_LENGTH) return false;
+    work += static_cast<char>(c);
+    return true;
+}
+
 constexpr std::size_t kBufferSize = 1 << 16;
 
 // "C" character classes on byte values: nothing above 127 is a letter, digit or blank.
@@ -183,10 +190,7 @@ void PGNParser::readRun(std::string& work, bool (*more)(int)) {
     bool fits = true;
     int d = readChar();
     while (more(d)) {
-        if (work.size() < MAX_TOKEN_LENGTH)
-            work += static_cast<char>(d);
-        else
-            fits = false;
+        fits = appendBounded(work, d) && fits;
         d = readChar();
     }
     if (d >= 0) putBack(d);
@@ -235,10 +239,7 @@ void PGNParser::getToken() {
                 current.text = work;
                 return;
             }
-            if (work.size() < MAX_TOKEN_LENGTH)
-                work += static_cast<char>(c);
-            else
-                stringFits = false;
+            stringFits = appendBounded(work, c) && stringFits;
             continue;
         }
         switch (c) {
