@@ -1,5 +1,6 @@
 // The pieces the generators build their lists from, shared by the board's routines
-// and the move picker's knight and king captures so that both push captures alike.
+// (the evasions take their scan orders from here) and the move picker's knight and
+// king captures, so that all push captures alike.
 #pragma once
 #include <cstdint>
 

@@ -1,16 +1,13 @@
 #include "board/board.h"
+#include "board/capture_push.h"
 
 namespace {
 
 // White scans from high squares, Black from low ones (and the reverse for the target squares).
 template <int US>
-inline int popFirst(uint64_t& b) {
-    return US == WHITE ? popHigh(b) : popLow(b);
-}
+constexpr Scan FIRST = US == WHITE ? HIGH_FIRST : LOW_FIRST;
 template <int US>
-inline int popTarget(uint64_t& b) {
-    return US == WHITE ? popLow(b) : popHigh(b);
-}
+constexpr Scan TARGET = US == WHITE ? LOW_FIRST : HIGH_FIRST;
 
 // The enemy men that attack US's king on k.
 template <int US>
@@ -38,14 +35,14 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
         const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns;
         uint64_t c = checkers;
         for (int i = 0; i < 2 && c; ++i) {
-            int sq = popFirst<US>(c);
+            int sq = popNext<FIRST<US>>(c);
             int kind = (tPawns & squareMask[sq]) ? NO_LINE : direction[sq][k];
             (i == 0 ? d1 : d2) = kind;
         }
     }
     uint64_t targets = kingMoves[k] & ~(US == WHITE ? b.wPieces : b.bPieces);
     while (targets) {
-        int t = popFirst<US>(targets);
+        int t = popNext<FIRST<US>>(targets);
         uint64_t mt = squareMask[t];
         int x = b.pieceOn<XSIDE(US)>(t);
         if (x == KING) continue;
@@ -132,7 +129,7 @@ inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
     if (!ep || c != (US == WHITE ? ep + 8 : ep - 8)) return;
     uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[ep] & (US == WHITE ? b.wPawns : b.bPawns);
     while (f) {
-        int r = popTarget<US>(f);
+        int r = popNext<TARGET<US>>(f);
         if ((US == WHITE ? b.pinnedToWhiteKing(r) : b.pinnedToBlackKing(r)) != 0) continue;
         const Move m = epCaptureMove(r, ep);
         if (epLegal<US>(b, m)) l.push(m);
@@ -167,9 +164,9 @@ void Board::genEvasions(int ply) {
     uint64_t blockSquares = squareMask[c];
     if (p != PAWN) blockSquares |= betweenSquares[c][k];
     while (blockSquares) {
-        const int s = popTarget<US>(blockSquares);
+        const int s = popNext<TARGET<US>>(blockSquares);
         uint64_t movers = moversTo<US>(*this, s, c);
-        while (movers) pushBlock<US>(*this, l, popFirst<US>(movers), s, c, p, k);
+        while (movers) pushBlock<US>(*this, l, popNext<FIRST<US>>(movers), s, c, p, k);
     }
     if (p == PAWN) pushEpOfChecker<US>(*this, l, c);
 }
