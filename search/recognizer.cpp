@@ -103,22 +103,20 @@ class RecogTable::KBPK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        // Only a single bishop can be the wrong one; two get no verdict.
+        // Wrong bishops: none of them can ever attack the queening corner, so the
+        // defending king cannot be driven out. A bishop of each colour can.
         const bool whiteStrong = whiteIsStrong(b);
-        if ((whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops) != 1) return NO_VERDICT;
         const uint64_t fileA = fileMask[0], fileH = fileMask[7];
+        const uint64_t p = whiteStrong ? b->wPawns : b->bPawns;
+        const uint64_t bishops = whiteStrong ? b->wBishops : b->bBishops;
+        const bool light = bishops & lightSquares, dark = bishops & ~lightSquares;
         bool held;
-        if (whiteStrong) {
-            const uint64_t p = b->wPawns;
-            const bool light = b->wBishops & lightSquares;
+        if (whiteStrong)
             held = (!(p & ~fileA) && !light && b->bKingSquare == SQ_A8) ||
-                   (!(p & ~fileH) && light && b->bKingSquare == SQ_H8);
-        } else {
-            const uint64_t p = b->bPawns;
-            const bool light = b->bBishops & lightSquares;
-            held = (!(p & ~fileA) && light && b->wKingSquare == SQ_A1) ||
+                   (!(p & ~fileH) && !dark && b->bKingSquare == SQ_H8);
+        else
+            held = (!(p & ~fileA) && !dark && b->wKingSquare == SQ_A1) ||
                    (!(p & ~fileH) && !light && b->wKingSquare == SQ_H1);
-        }
         return held ? EXACT : NO_VERDICT;
     }
     int w_mat() const override { return SIG_BISHOP | SIG_PAWN; }

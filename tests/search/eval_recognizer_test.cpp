@@ -101,10 +101,19 @@ TEST(RecogTableTest, WrongBishopRookPawn) {
         {"4k3/p7/8/8/8/8/8/Kb6 w - - 0 1", RecogTable::EXACT, 0},
         {"4k3/p7/8/8/8/8/8/K1b5 w - - 0 1", RecogTable::NO_VERDICT, 0},
         {"4k3/7p/8/8/8/8/8/2b4K w - - 0 1", RecogTable::EXACT, 0},
-        // Only a single bishop is the wrong one: two, even both wrong, get no verdict.
-        {"k7/8/8/8/8/8/P7/K1B3B1 w - - 0 1", RecogTable::NO_VERDICT, 0},
-        {"7k/8/8/8/8/8/4B2P/5B1K w - - 0 1", RecogTable::NO_VERDICT, 0},
+        // Two bishops both on the wrong colour are still wrong; one of each colour is not.
+        {"k7/8/8/8/P7/8/8/B1B1K3 w - - 0 1", RecogTable::EXACT, 0},
+        {"7k/8/8/8/7P/8/8/1B1BK3 w - - 0 1", RecogTable::EXACT, 0},
+        {"2b1b2k/8/8/8/p7/8/8/K7 b - - 0 1", RecogTable::EXACT, 0},
+        {"3b1b1k/8/8/8/7p/8/8/7K b - - 0 1", RecogTable::EXACT, 0},
+        {"7k/8/8/8/8/8/4B2P/5B1K w - - 0 1", RecogTable::EXACT, 0},
+        {"k7/8/8/8/8/8/P7/K1B3B1 w - - 0 1", RecogTable::EXACT, 0},
+        {"k7/8/8/8/8/8/P7/K1B2B2 w - - 0 1", RecogTable::NO_VERDICT, 0},
+        {"7k/8/8/8/7P/8/8/1B2B1K1 w - - 0 1", RecogTable::NO_VERDICT, 0},
         {"4k3/p7/8/8/8/8/8/Kbb5 w - - 0 1", RecogTable::NO_VERDICT, 0},
+        {"2b2b1k/8/8/8/7p/8/8/7K b - - 0 1", RecogTable::NO_VERDICT, 0},
+        // all wrong, but the defending king is not in the corner
+        {"1k6/8/8/8/P7/8/8/B1B1K3 w - - 0 1", RecogTable::NO_VERDICT, 0},
     };
     expectVerdicts(cases, sizeof cases / sizeof cases[0]);
 }
