@@ -43,10 +43,13 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
     }
     if (!in || size != TABLE_WORDS * 4) {
         const std::string bangs(47, '!');
-        std::cout << '\n'
-                  << bangs << '\n'
-                  << "ERROR in kedb" << '\n'
-                  << "Couldn't open " << name << '\n'
+        std::cout << '\n' << bangs << '\n' << "ERROR in kedb" << '\n';
+        if (!in)
+            std::cout << "Couldn't open " << name << '\n';
+        else
+            std::cout << name << " has the wrong size: " << size << " bytes, it needs " << TABLE_WORDS * 4
+                      << '\n';
+        std::cout
                   << "Dral can't play with full strength now ... " << '\n'
                   << bangs << std::endl;
         std::exit(1);

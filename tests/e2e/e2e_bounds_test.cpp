@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
 #include "support/dral_run.h"
 
 using dral_test::countOf;
@@ -102,29 +104,67 @@ TEST(HashAllocation, HalvesTheTablesUntilTheyFitTheMemoryLimit) {
 }
 #endif
 
-TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStartAsAMissingOne) {
+TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStart) {
     struct Case {
         const char* what;
         void (*make)(const std::string& path);
+        const char* says;
     };
     const Case cases[] = {
-        {"directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
-        {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
-        {"truncated", [](const std::string& p) { writeFile(p, std::string(32767, '\xff')); }},
-        {"too long", [](const std::string& p) { writeFile(p, std::string(32769, '\0')); }},
+        {"directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, "Couldn't open kedb.kpk"},
+        {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "Couldn't open kedb.kpk"},
+        {"empty", [](const std::string& p) { writeFile(p, ""); },
+         "kedb.kpk has the wrong size: 0 bytes, it needs 32768"},
+        {"truncated", [](const std::string& p) { writeFile(p, std::string(32767, '\xff')); },
+         "kedb.kpk has the wrong size: 32767 bytes, it needs 32768"},
+        {"long", [](const std::string& p) { writeFile(p, std::string(32769, '\0')); },
+         "kedb.kpk has the wrong size: 32769 bytes, it needs 32768"},
     };
     for (const Case& c : cases) {
-        const std::string dir = scratch(std::string("kedb-") + (c.what[0] == 't' ? c.what + 4 : c.what), false);
+        const std::string dir = scratch(std::string("kedb-") + c.what, false);
         c.make(dir + "/kedb.kpk");
-        RunResult r = runDral(dir, "quit\n", {}, 20);
+        RunResult r = runDral(dir, "quit\n");
         ASSERT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 1) << c.what;
-        EXPECT_NE(r.out.find("Loading kedb.kpk ... \n" + std::string(47, '!') +
-                             "\nERROR in kedb\nCouldn't open kedb.kpk\n"),
+        EXPECT_NE(r.out.find("Loading kedb.kpk ... \n" + std::string(47, '!') + "\nERROR in kedb\n" + c.says +
+                             "\nDral can't play with full strength now ... \n"),
                   std::string::npos)
             << c.what << "\n"
             << r.out;
         EXPECT_EQ(r.out.find("DRAL> "), std::string::npos) << c.what;
+    }
+}
+
+// Whatever of descriptors 0-2 is closed at start, the log takes no console output
+// in its place: it holds what a run with all three open leaves.
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
+    struct Case {
+        const char* what;
+        const char* redirect;  // the run's redirections, as the shell writes them
+        const char* like;      // the run with the descriptors open that it must match
+    };
+    const Case cases[] = {
+        {"out", "<script >&-", "<script >/dev/null"},
+        {"err", "<script 2>&-", "<script 2>/dev/null"},
+        {"outerr", "<script >&- 2>&-", "<script >/dev/null 2>&1"},
+        {"in", "<&-", "</dev/null"},
+        {"all", "<&- >&- 2>&-", "</dev/null >/dev/null 2>&1"},
+    };
+    const std::string script = "d\nm e2e4\nquit\n";
+    auto logOf = [&](const std::string& name, const std::string& redirect) {
+        const std::string dir = scratch(name);
+        writeFile(dir + "/script", script);
+        dral_test::ChildProcess child;
+        EXPECT_TRUE(child.start("/bin/sh", {"-c", "exec \"$0\" " + redirect, DRAL_BINARY}, dir,
+                                dral_test::ChildProcess::Streams::MergedOutput));
+        const int status = child.waitExit(600000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status;
+        return readFile(dir + "/dral.log");
+    };
+    for (const Case& c : cases) {
+        const std::string log = logOf(std::string("closed-") + c.what, c.redirect);
+        EXPECT_EQ(log, logOf(std::string("open-") + c.what, c.like)) << c.what;
+        EXPECT_EQ(countOf(log, "VERSION"), 1) << c.what;
     }
 }
 
