@@ -1,5 +1,6 @@
 #include "shell/basic_stuff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 ByteBoard::ByteBoard() {
     std::memset(color, 0, sizeof color);
@@ -157,6 +159,34 @@ int OutFile::FdBuf::sync() {
     return writeOut() ? 0 : -1;
 }
 
+namespace {
+
+// Every OutFile while it is open: the files a command must not read.
+std::vector<const OutFile*>& openOutFiles() {
+    static std::vector<const OutFile*> files;
+    return files;
+}
+
+bool sameFileAs(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool isSameFile(const std::string& path, const std::string& name) {
+    struct stat a, b;
+    return ::stat(path.c_str(), &a) == 0 && ::stat(name.c_str(), &b) == 0 && sameFileAs(a, b);
+}
+
+std::string openWrittenFileLike(const std::string& path) {
+    struct stat read;
+    if (::stat(path.c_str(), &read) != 0) return "";
+    for (const OutFile* f : openOutFiles()) {
+        // The file actually open, even where its name now leads elsewhere.
+        struct stat written;
+        if (::fstat(f->buf.fd, &written) == 0 && sameFileAs(read, written)) return f->name;
+    }
+    return "";
+}
+
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
 
 OutFile::OutFile(const std::string& path, WriteMode mode) : OutFile() { open(path, mode); }
@@ -169,8 +199,13 @@ bool OutFile::open(const std::string& path, WriteMode mode) {
     if (is_open()) close();
     clear();
     buf.attach(openWriteFile(path, mode));
-    if (!is_open()) setstate(std::ios::failbit);
-    return is_open();
+    if (!is_open()) {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    name = path;
+    openOutFiles().push_back(this);
+    return true;
 }
 
 void OutFile::close() {
@@ -178,6 +213,9 @@ void OutFile::close() {
         setstate(std::ios::failbit);
         return;
     }
+    std::vector<const OutFile*>& files = openOutFiles();
+    const auto self = std::find(files.begin(), files.end(), this);
+    if (self != files.end()) files.erase(self);
     bool ok = buf.writeOut();
     ok = ::close(buf.fd) == 0 && ok;
     buf.attach(-1);

@@ -43,6 +43,13 @@ enum class WriteMode { Truncate, Append };
 // link loop is refused.
 bool isWritableAsFile(const std::string& path);
 
+// Whether path and name are one file, whatever links (hard or symbolic) lead to
+// either; a name with nothing behind it yet is no file, so never the same.
+bool isSameFile(const std::string& path, const std::string& name);
+// The name of a file the engine keeps open for writing (an open OutFile: the log,
+// the PGN error log, a result file) that is the same file as path, or "".
+std::string openWrittenFileLike(const std::string& path);
+
 // The one way the engine writes a file: an output stream on it. The path must pass
 // isWritableAsFile; a directory, FIFO or device is refused at once, without blocking
 // and with nothing changed (a FIFO opened for writing waits for a reader, and a
@@ -78,4 +85,6 @@ private:
         char space[8192];
     };
     FdBuf buf;
+    std::string name;  // as opened, for openWrittenFileLike
+    friend std::string openWrittenFileLike(const std::string& path);
 };

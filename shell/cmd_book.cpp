@@ -47,7 +47,10 @@ public:
             owner->useBook = false;
             return;
         }
-        owner->openBook(GlobalGameOptions::getHandle()->bookDirectory + args, tout);
+        const std::string path = GlobalGameOptions::getHandle()->bookDirectory + args;
+        // The book is read at every move: a file that grows meanwhile is no book.
+        refuseReadingWhatIsWritten(path, "book", {}, "");
+        owner->openBook(path, tout);
     }
 };
 
@@ -78,6 +81,8 @@ public:
             tout << "ERROR: Could not create bookfile.";
             return;
         }
+        // The book is written over the games it was made from, and a log grows as it is read.
+        refuseReadingWhatIsWritten(pgnPath, "PGN file", {bookPath}, "createbook");
 
         std::vector<BookRecord> records;
         PGNParser* pgn = PGNParser::getHandle();

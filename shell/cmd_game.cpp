@@ -5,6 +5,7 @@
 #include "shell/basic_stuff.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -109,7 +110,13 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
     bool ok;
     if (!args.empty() && args[0] == '"') {
         // A lone quote names no file at all.
-        ok = args.size() >= 2 && b->loadFENFile(args.substr(1, args.size() - 2));
+        if (args.size() >= 2) {
+            const std::string name = args.substr(1, args.size() - 2);
+            refuseReadingWhatIsWritten(GlobalGameOptions::getHandle()->fenDirectory + name, "FEN file", {}, "");
+            ok = b->loadFENFile(name);
+        } else {
+            ok = false;
+        }
     } else {
         ok = b->setupFEN(args);
     }

@@ -12,9 +12,13 @@ namespace {
 
 std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHandle()->pgnDirectory + name; }
 
+const char* const ERROR_LOG = "error.log";
+
 // Starts reading the database afresh: its first game onto the Board, the error log anew.
-void openDatabase(PGNParser* pgn, const std::string& path) {
-    pgn->create("error.log");
+// The log is emptied first, so it cannot be the database; nor can the engine's own log.
+void openDatabase(PGNParser* pgn, const std::string& path, const char* command) {
+    refuseReadingWhatIsWritten(path, "PGN file", {ERROR_LOG}, command);
+    pgn->create(ERROR_LOG);
     pgn->openPGNFile(path.c_str());
 }
 
@@ -32,7 +36,7 @@ public:
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
-        readGames(owner, [&] { openDatabase(pgn, path); });
+        readGames(owner, [&] { openDatabase(pgn, path, "PGN"); });
         owner->pgnOpen = true;
     }
 };
@@ -59,7 +63,7 @@ public:
         PGNParser* pgn = PGNParser::getHandle();
         int count = 0;
         readGames(owner, [&] {
-            openDatabase(pgn, path);
+            openDatabase(pgn, path, "PGNscan");
             count = 1;
             while (!pgn->end_of_pgn_db()) {
                 ++count;

@@ -2,8 +2,6 @@
 // suite, "testmo" measures move ordering over a file of FEN positions.
 #include "shell/tools.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <iomanip>
 
@@ -11,6 +9,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "shell/basic_stuff.h"
+#include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/controller.h"
 #include "shell/options.h"
@@ -182,28 +181,17 @@ BadCmdException cannotWrite(const std::string& name) {
     return BadCmdException("Couldn't write file '" + name + "'.", FILE_ERROR);
 }
 
-// Whether writing `name` would write the suite: the same file, whatever links lead
-// to either. A name with nothing behind it yet (a dangling link too) would become a
-// new file, so it is never the suite, which is open.
-bool isTheSuite(const struct stat& suite, const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && st.st_dev == suite.st_dev && st.st_ino == suite.st_ino;
-}
-
 // Report no results that could never be written, and test every result file
 // before any is emptied or made: a refused run leaves the files and the clock
 // as they were. A suite among them would be emptied (or written) before it is
 // read, so a run on it is refused too.
-void openResultFiles(const EpdRunArgs& run, const struct stat& suite, EpdResultFiles& files) {
+void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
     files.runName = run.append ? run.base + timeDateString() : std::string();
     std::vector<std::string> names{LOSER_FILE};
     if (run.append) names.insert(names.end(), {files.runName, RESULTS_FILE});
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
         if (!isWritableAsFile(name)) throw cannotWrite(name);
-        if (isTheSuite(suite, name))
-            throw BadCmdException("The suite is the same file as '" + name + "', which the run writes.",
-                                  FILE_ERROR);
-    }
+    refuseReadingWhatIsWritten(run.path, "suite", names, "the run");
     if (!files.loser.open(LOSER_FILE, WriteMode::Truncate)) throw cannotWrite(LOSER_FILE);
     if (!run.append) return;
     if (!files.runFile.open(files.runName, WriteMode::Truncate)) throw cannotWrite(files.runName);
@@ -311,11 +299,9 @@ void reportRun(const EpdRunArgs& run, const EpdTotals& totals, EpdResultFiles& f
 void Controller::CmdRunEPD::execute(std::string& args) {
     const EpdRunArgs run = readRunArgs(args);
     std::ifstream in;
-    struct stat suite;
-    if (!openRegularFile(run.path, in) || ::stat(run.path.c_str(), &suite) != 0)
-        throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    if (!openRegularFile(run.path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
     EpdResultFiles files;
-    openResultFiles(run, suite, files);
+    openResultFiles(run, files);
 
     Controller* c = owner;
     c->baseTime = run.timeMs;
@@ -366,6 +352,7 @@ void Controller::CmdTestMO::execute(std::string& args) {
 
     std::ifstream in;
     if (!openRegularFile(path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    refuseReadingWhatIsWritten(path, "FEN file", {}, "");
 
     Controller* c = owner;
     Board* b = c->board;

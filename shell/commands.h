@@ -1,6 +1,7 @@
 // The console commands of the shell: game, help, debug and tool commands.
 #pragma once
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "board/board.h"
@@ -36,6 +37,13 @@ template <typename F> void readGames(Controller* c, F read) {
         throw BadCmdException(std::move(error), PGN_OR_BOOK);
     }
 }
+
+// Refuses a command that would read `path` (its `what`: "suite", "PGN file", ...)
+// while it writes the same file: one of `written`, which the command itself
+// writes ("which the run writes"), or one the engine keeps open for writing (the
+// log, the PGN error log). Thrown before anything changes, naming the file.
+void refuseReadingWhatIsWritten(const std::string& path, const char* what,
+                                const std::vector<std::string>& written, const char* writer);
 
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "board/board.h"
+#include "shell/basic_stuff.h"
 #include "search/kedb.h"
 #include "search/search.h"
 #include "shell/options.h"
@@ -75,6 +76,19 @@ void Controller::followMove() {
 void Controller::followBoard() {
     status = WAIT_MV;
     followMove();
+}
+
+void refuseReadingWhatIsWritten(const std::string& path, const char* what,
+                                const std::vector<std::string>& written, const char* writer) {
+    auto refuse = [&](const std::string& name, const char* by) {
+        throw BadCmdException(std::string("The ") + what + " is the same file as '" + name + "', which " + by +
+                                  " writes.",
+                              FILE_ERROR);
+    };
+    for (const std::string& name : written)
+        if (isSameFile(path, name)) refuse(name, writer);
+    const std::string open = openWrittenFileLike(path);
+    if (!open.empty()) refuse(open, "the engine");
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {

@@ -95,3 +95,24 @@ TEST(WritableAsFile, WithoutWriteAccessAlsoBehindALink) {
     ::chmod((dir + "/locked").c_str(), 0755);
     dral_test::removeTree(dir);
 }
+
+// The files a command must not read: those open for writing, found by the file
+// itself (a link, a hard link, a name moved away), and no longer once closed.
+TEST(OpenWrittenFiles, FoundByTheFileWhileOpen) {
+    dral_test::InScratchDir here("open-written");
+    OutFile log("a.log", WriteMode::Truncate);
+    ASSERT_TRUE(log.is_open());
+    ASSERT_EQ(::symlink("a.log", "sym"), 0);
+    ASSERT_EQ(::link("a.log", "hard"), 0);
+    EXPECT_EQ(openWrittenFileLike("a.log"), "a.log");
+    EXPECT_EQ(openWrittenFileLike("sym"), "a.log");
+    EXPECT_EQ(openWrittenFileLike("hard"), "a.log");
+    EXPECT_EQ(openWrittenFileLike("missing"), "");
+    ASSERT_EQ(::rename("a.log", "moved"), 0);
+    EXPECT_EQ(openWrittenFileLike("moved"), "a.log");
+    EXPECT_TRUE(isSameFile("moved", "hard"));
+    EXPECT_FALSE(isSameFile("moved", "sym"));  // its target is gone
+    EXPECT_FALSE(isSameFile("missing", "missing"));
+    log.close();
+    EXPECT_EQ(openWrittenFileLike("moved"), "");
+}
