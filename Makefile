@@ -24,13 +24,14 @@ build: configure
 
 # The engine runs in run/, which make clean keeps: its dral.ini, books, logs and
 # test results stay. Only what the engine needs is built: dral and the KPK table
-# (mkkedb makes kedb.kpk, copied into run/). A dral.ini with the defaults is written
+# (mkkedb makes kedb.kpk, copied into run/ as a file of its own: a link there, symbolic
+# or hard, is removed first, never written through). A dral.ini with the defaults is written
 # where there is none (the file cannot hold an empty directory: "./" is the
 # current one), so the first start reads every key.
 run: configure
 	cmake --build build -j $(JOBS) --target dral kedb
 	mkdir -p run
-	cmp -s build/kedb.kpk run/kedb.kpk || cp build/kedb.kpk run/kedb.kpk
+	cmp -s build/kedb.kpk run/kedb.kpk || { rm -f run/kedb.kpk && cp build/kedb.kpk run/kedb.kpk; }
 	@[ -e run/dral.ini ] || [ -L run/dral.ini ] || printf '%s\n' \
 		'; The defaults. Directory values are prefixes put right before file names.' \
 		'[Directories]' 'Fen_Directory=./' 'Pgn_Directory=./' 'Book_Directory=./' 'Epd_Directory=./' \
