@@ -12,7 +12,7 @@ using dral_test::ChildProcess;
 
 namespace {
 
-const int kPatienceMs = 60000;
+const int kPatienceMs = dral_test::kHangBoundMs;
 
 TEST(ChildProcess, StreamsArriveWholeAndApart) {
     // More than a pipe holds, both ways at once: the child's output must be read

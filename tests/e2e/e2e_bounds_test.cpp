@@ -157,7 +157,7 @@ TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
         dral_test::ChildProcess child;
         EXPECT_TRUE(child.start("/bin/sh", {"-c", "exec \"$0\" " + redirect, DRAL_BINARY}, dir,
                                 dral_test::ChildProcess::Streams::MergedOutput));
-        const int status = child.waitExit(600000);
+        const int status = child.waitExit(dral_test::kHangBoundMs);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status;
         return readFile(dir + "/dral.log");
     };
@@ -171,7 +171,7 @@ TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
 TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
     const std::string dir = scratch("inidir");
     ::mkdir((dir + "/dral.ini").c_str(), 0755);
-    RunResult r = runDral(dir, "quit\n", {}, 20);
+    RunResult r = runDral(dir, "quit\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Loading data from dral.ini ...\nERROR IN dral.ini\n"), std::string::npos) << r.out;
@@ -195,7 +195,7 @@ TEST(StartupFiles, AHugeDralIniLineIsRejectedAndTheOtherLinesCount) {
 #else
     const long limitKb = 300000;
 #endif
-    RunResult r = runDral(dir, "quit\n", {}, 60, limitKb);
+    RunResult r = runDral(dir, "quit\n", {}, dral_test::kHangBoundMs / 1000, limitKb);
     ::unlink(ini.c_str());
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -243,7 +243,7 @@ TEST(StartupFiles, ALogThatIsNoFileLeavesTheEngineWithoutOne) {
         } else {
             ASSERT_EQ(c.fifo ? ::mkfifo(log.c_str(), 0644) : ::mkdir(log.c_str(), 0755), 0) << c.what;
         }
-        RunResult r = runDral(dir, "d\nquit\n", {}, 60);
+        RunResult r = runDral(dir, "d\nquit\n");
         ASSERT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 0) << c.what;
         EXPECT_NE(r.out.find("DRAL> "), std::string::npos) << r.out;

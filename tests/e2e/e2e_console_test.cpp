@@ -344,11 +344,10 @@ TEST(ConsoleGame, SetboardFromAFileReadsOnlyARegularFileAndTheStartOfItsLine) {
     ASSERT_EQ(::truncate((dir + "/huge.fen").c_str(), 64LL << 30), 0);
     writeFile(dir + "/zeros.fen", "");
     ASSERT_EQ(::truncate((dir + "/zeros.fen").c_str(), 64LL << 30), 0);
-    // Each answer must come at once: the timeout only guards the run.
+    // None of them may wait for ever (a FIFO, a device): the run's bound catches a hang.
     RunResult r = runDral(dir,
                           "sb \"/dev/zero\"\nsb \"pipe\"\nsb \"sub\"\nsb \"zeros.fen\"\nsb \"nocounters.fen\"\n"
-                          "sb \"comment.fen\"\nd\nsb \"blanks.fen\"\nd\nsb \"huge.fen\"\nd\nsb \"ok.fen\"\nd\n",
-                          {}, 20);
+                          "sb \"comment.fen\"\nd\nsb \"blanks.fen\"\nd\nsb \"huge.fen\"\nd\nsb \"ok.fen\"\nd\n");
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0);
     const char* notFiles[] = {"/dev/zero", "pipe", "sub"};

@@ -112,8 +112,8 @@ TEST_P(MemoryLimitSweep, StartsOrSaysWhatItHadNoMemoryFor) {
     Outcome o;
     for (long kb : limitsKb()) {
         // At the console a search and a board; in the protocol a forced move.
-        RunResult r = c.protocol ? runDral(dir, "xboard\nprotover 2\nforce\ne2e4\nquit\n", {"-xboard"}, 120, kb)
-                                 : runDral(dir, "dd i\nd\nquit\n", {}, 120, kb);
+        RunResult r = c.protocol ? runDral(dir, "xboard\nprotover 2\nforce\ne2e4\nquit\n", {"-xboard"}, dral_test::kHangBoundMs / 1000, kb)
+                                 : runDral(dir, "dd i\nd\nquit\n", {}, dral_test::kHangBoundMs / 1000, kb);
         checkRun(r, kb, c.what, c.protocol ? "feature " : "GAME OVER  GAME CANCELED\nBye.\n", o);
         if (!c.protocol && r.exitCode == 0) {
             EXPECT_EQ(countOf(r.out, "BLACK TO MOVE  No# 1\n"), 1) << c.what << " at " << kb << " kB";
@@ -137,7 +137,7 @@ TEST(MemoryLimit, AFileTooLargeForTheMemoryFailsTheCommandAndTheGameGoesOn) {
     Outcome o;
     int failedCommands = 0;
     for (long kb : limitsKb()) {
-        RunResult r = runDral(dir, "m e2e4\nPGN big.pgn\nd\nquit\n", {}, 120, kb);
+        RunResult r = runDral(dir, "m e2e4\nPGN big.pgn\nd\nquit\n", {}, dral_test::kHangBoundMs / 1000, kb);
         if (!checkRun(r, kb, "big PGN", "GAME OVER  GAME CANCELED\nBye.\n", o) || r.exitCode != 0) continue;
         const std::size_t error = r.out.find("DRAL> Error - Out of memory\nDRAL> ");
         if (error == std::string::npos) continue;

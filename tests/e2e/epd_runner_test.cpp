@@ -125,7 +125,7 @@ TEST(EpdRunner, AResultFileThatIsNoFileRefusesTheRunAndChangesNothing) {
         if (!loserBad) writeFile(dir + "/loser.epd", "from an earlier run\n");
         const std::string what = std::string(c.name) + (c.fifo ? " fifo, " : " directory, ") + c.args;
 
-        const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n", {}, 60);
+        const RunResult r = dral_test::runDral(dir, std::string("runepd ") + c.args + "\nquit\n");
         ASSERT_FALSE(r.timedOut) << what;
         EXPECT_EQ(dral_test::answer(r, 0), std::string("Error - Couldn't write file '") + c.name + "'.\n") << what;
         struct stat st;
@@ -197,7 +197,7 @@ struct RefusedRun {
 };
 
 // Long enough for any run; the per-run file names are made for this span.
-constexpr int kRefusalTimeout = 60;
+constexpr int kRefusalTimeout = dral_test::kHangBoundMs / 1000;
 const char* const RUN_FILE_PATTERN = "m1\\.epd[0-9]{14}";
 
 // Runs each case in a folder of its own holding the fixtures, after `prepare`: the

@@ -14,7 +14,7 @@ using dral_test::makeScratchDir;
 
 namespace {
 
-const int kPatienceMs = 30000;
+const int kPatienceMs = dral_test::kHangBoundMs;
 const char* const kMoreOfHelp = "- undo        : Take back one move.";
 const char* const kPieceBoards = "-------- INDIVIDUAL PIECES WHITE --------------------------\n";
 

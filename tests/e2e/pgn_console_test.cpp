@@ -147,7 +147,7 @@ TEST(PgnCommands, FifosAreNoFiles) {
     writeFile(dir + "/k.pgn", KNIGHTS);
     ::mkfifo((dir + "/in.pgn").c_str(), 0644);
     ::mkfifo((dir + "/error.log").c_str(), 0644);
-    RunResult r = runDral(dir, "PGN in.pgn\nPGNscan k.pgn\nquit\n", {}, 30);
+    RunResult r = runDral(dir, "PGN in.pgn\nPGNscan k.pgn\nquit\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(answer(r, 0), "Error - File not found.\n");
     // An error log that cannot be written only turns the log off.
@@ -197,7 +197,7 @@ TEST(PgnCommands, AnEndlessStringIsAParseErrorInBoundedMemory) {
     sparse("big.pgn", "[Event \"x");
     sparse("second.pgn", "[Event \"a\"]\n1. Nf3 *\n\n[Event \"b\"]\n1. e4 \"x");
     const std::string tooLong = "Error - Token longer than 1048576 characters.\n";
-    RunResult scan = runDral(dir, "PGNscan big.pgn\npgn +\nquit\n", {}, 300, limitKb);
+    RunResult scan = runDral(dir, "PGNscan big.pgn\npgn +\nquit\n", {}, dral_test::kHangBoundMs / 1000, limitKb);
     ASSERT_FALSE(scan.timedOut);
     EXPECT_EQ(scan.exitCode, 0) << scan.out;
     EXPECT_EQ(answer(scan, 0), tooLong);

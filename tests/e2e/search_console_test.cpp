@@ -20,7 +20,7 @@ namespace {
 
 // How long a wait for the engine may last: far longer than any answer takes on a
 // loaded machine, and shorter than the minute of budget a key must cut short.
-const int kPatienceMs = 30000;
+const int kPatienceMs = dral_test::kHangBoundMs;
 // The line of the search's first finished iteration: the search is under way.
 const char* const kFirstIteration = "\n 1.";
 

@@ -17,7 +17,7 @@ const char* kFeatureLine =
 
 // How long a wait for an answer may last: an answer that comes at all comes far
 // sooner, on however loaded a machine.
-const int kPatienceMs = 60000;
+const int kPatienceMs = dral_test::kHangBoundMs;
 
 const std::regex kMoveLine("move [a-h][1-8][a-h][1-8][qrbn]?");
 const std::regex kThinkingLine(R"(\s*\d+\s+-?\d+\s+\d+\s+\d+\s.*)");

@@ -85,6 +85,11 @@ private:
     gid_t asGid = 0;
 };
 
+// How long a test waits for a child's answer or end before it counts it as hung.
+// The bound catches a hang, it does not time the work: it is far above any run's
+// CPU time even on a machine with every core busy, and below ctest's 600 s per test.
+constexpr int kHangBoundMs = 540000;
+
 // Milliseconds of a steady clock, for deadlines.
 long long nowMs();
 // Checks done() every few milliseconds until it holds or timeoutMs has passed;

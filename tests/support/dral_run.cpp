@@ -87,7 +87,7 @@ int runOnFile(const std::string& dir, const std::string& name, std::string& out)
     if (!child.start("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", DRAL_BINARY, name}, dir,
                      ChildProcess::Streams::MergedOutput))
         return -1;
-    const int status = child.waitExit(120000);
+    const int status = child.waitExit(kHangBoundMs);
     out = child.out();
     return status;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace dral_test {
 
 struct RunResult {
@@ -40,10 +42,10 @@ std::string processScratch(const std::string& area, const std::string& name);
 
 // Starts DRAL_BINARY in dir with the given arguments, feeds input on standard input
 // through a pipe (closed after the last byte: end of input), and waits at most
-// timeoutSec seconds. A memoryLimitKb above 0 limits the engine's address space
+// timeoutSec seconds (a hang). A memoryLimitKb above 0 limits the engine's address space
 // (as "ulimit -v" does).
 RunResult runDral(const std::string& dir, const std::string& input, const std::vector<std::string>& args = {},
-                  int timeoutSec = 120, long memoryLimitKb = 0);
+                  int timeoutSec = kHangBoundMs / 1000, long memoryLimitKb = 0);
 
 // Runs the binary in dir with the file name there as its standard input (a
 // regular file, not a pipe), standard error joined to out; the wait status, or -1
