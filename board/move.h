@@ -14,6 +14,8 @@ constexpr int ROW(int sq) { return sq >> 3; }
 // The rows ROW gives, by rank: row 0 is rank 8.
 constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6, RANK_1 = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
+// The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
+constexpr int forwardStep(int colour) { return colour == WHITE ? -8 : 8; }
 
 // Squares, 0 = a8 .. 63 = h1.
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;
@@ -71,6 +73,8 @@ public:
     Move& operator=(const Move&) = default;
 
     Move& nullmove() { word = 0; return *this; }
+    // From a8 to a8, which no generator builds: make plays it as the null move.
+    bool isNullMove() const { return (word & 0xFFFF) == 0; }
 
     int from() const { return word & 0xFF; }
     int to() const { return (word >> 8) & 0xFF; }
