@@ -171,7 +171,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
         if (c < 'a' || c > 'h') return false;
         char r;
         if (!next(r) || r < '1' || r > '8') return false;
-        epSq = (c - 'a') + 8 * ('8' - r);
+        epSq = squareOf(c, r);
     }
 
     long long clock = 0, fullMove = 0;

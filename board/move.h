@@ -27,6 +27,11 @@ constexpr int SQ_A3 = 40, SQ_B3 = 41, SQ_C3 = 42, SQ_D3 = 43, SQ_E3 = 44, SQ_F3 
 constexpr int SQ_A2 = 48, SQ_B2 = 49, SQ_C2 = 50, SQ_D2 = 51, SQ_E2 = 52, SQ_F2 = 53, SQ_G2 = 54, SQ_H2 = 55;
 constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
 
+// The square a file letter and a rank digit name ("e4" is SQ_E4). Plain arithmetic: text
+// off a..h or 1..8 gives a number off the board or some other square, so each reader tests
+// the characters (or, like the console's move command, the value) itself.
+constexpr int squareOf(char file, char rank) { return (file - 'a') + 8 * ('8' - rank); }
+
 // Castle-right bits of Board::castle.
 enum { CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4, CASTLE_BLACK_LONG = 8 };
 

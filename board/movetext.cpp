@@ -6,12 +6,11 @@
 
 namespace {
 
-std::string squareText(int sq) {
-    std::string s;
-    s += char('a' + (sq & 7));
-    s += char('8' - ((sq >> 3) & 7));
-    return s;
-}
+// A square's file letter and rank digit. The low six bits alone count, so the square of
+// a damaged word still prints as one of the board.
+char fileLetter(int sq) { return char('a' + COL(sq)); }
+char rankDigit(int sq) { return char('8' - ROW(sq & 63)); }
+std::string squareText(int sq) { return {fileLetter(sq), rankDigit(sq)}; }
 
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
@@ -80,7 +79,7 @@ std::string toSAN(const Move& m, Board* b) {
         static const char* const letters[] = {"?", "", "N", "B", "R", "Q", "K", "?"};
         std::string dest = ((m.isCapture() || m.isEpCapture()) ? "x" : "") + squareText(m.to());
         if (m.isPawnMove() && (m.isCapture() || m.isEpCapture())) {
-            text = char('a' + (m.from() & 7)) + dest;
+            text = fileLetter(m.from()) + dest;
         } else {
             std::vector<Move> cands = findMoves(b->moveStacks[0], 0, m.to(), m.getPromPiece(), false, false);
             std::vector<Move> legal;
@@ -94,15 +93,14 @@ std::string toSAN(const Move& m, Board* b) {
                 bool sameFile = false, sameRow = false;
                 for (const Move& c : legal) {
                     if (c == m) continue;
-                    if ((c.from() & 7) == (m.from() & 7)) sameFile = true;
-                    if ((c.from() >> 3) == (m.from() >> 3)) sameRow = true;
+                    if (COL(c.from()) == COL(m.from())) sameFile = true;
+                    if (ROW(c.from()) == ROW(m.from())) sameRow = true;
                 }
-                std::string sq = squareText(m.from());
                 if (sameFile) {
-                    if (sameRow) dis += sq[0];
-                    dis += sq[1];
+                    if (sameRow) dis += fileLetter(m.from());
+                    dis += rankDigit(m.from());
                 } else {
-                    dis += sq[0];
+                    dis += fileLetter(m.from());
                 }
             }
             text = letters[m.getPiece()] + dis + dest;
@@ -169,26 +167,26 @@ Move sanToMove(std::string san, int& code, Board* b) {
 
     char tf = san[san.size() - 2], tr = san[san.size() - 1];
     if (!isFileLetter(tf) || !isRankDigit(tr)) return result;
-    int to = (tf - 'a') + 8 * ('8' - tr);
+    int to = squareOf(tf, tr);
     san.resize(san.size() - 2);
 
     if (!isSanPiece(san[0])) return result;
     int piece = sanPieceCode(san[0]);
     san.erase(0, 1);
 
+    // An unknown file or rank counts as a8's, 0 in the template; findMoves masks it out.
     std::size_t pos = 0;
     bool fileKnown = false, rankKnown = false;
-    int fromTemplate = 0;
+    char file = 'a', rank = '8';
     if (pos < san.size() && isFileLetter(san[pos])) {
         fileKnown = true;
-        fromTemplate |= san[pos] - 'a';
-        ++pos;
+        file = san[pos++];
     }
     if (pos < san.size() && isRankDigit(san[pos])) {
         rankKnown = true;
-        fromTemplate |= 8 * ('8' - san[pos]);
-        ++pos;
+        rank = san[pos++];
     }
+    const int fromTemplate = squareOf(file, rank);
     if (pos < san.size() && san[pos] == 'x') ++pos;
     if (pos != san.size()) return result;
 
