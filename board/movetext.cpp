@@ -1,5 +1,6 @@
 // Moves as text: coordinate notation and SAN.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -129,23 +130,32 @@ std::string toSAN(const Move& m, Board* b) {
     return text;
 }
 
-Move sanToMove(std::string san, int& code, Board* b) {
-    Move result(0);
-    code = SAN_SYNTAX_ERROR;
-    if (san.size() <= 1) return result;
+namespace {
 
+// What a SAN text names: the piece, its target, what it tells of the from square and
+// the promotion piece (0 when none is given).
+struct SanParts {
+    int piece = NO_PIECE;
+    int to = 0;
+    int fromTemplate = 0;
+    bool fileKnown = false, rankKnown = false;
+    int promPiece = 0;
+};
+
+// Takes the marks off the text, writes castling as the king's move and puts P before
+// a pawn move, for readSan. False for a syntax error.
+bool stripSan(std::string& san, bool white) {
+    if (san.size() <= 1) return false;
     for (int i = 0; i < 2; ++i) {
         if (!san.empty() && (san.back() == '?' || san.back() == '!')) san.pop_back();
     }
-
-    bool white = b->sideToMove() == WHITE;
     if (!san.empty() && san[0] == 'O') {
         if (san.compare(0, 5, "O-O-O") == 0) {
             san.replace(0, 5, white ? "Kc1" : "Kc8");
         } else if (san.compare(0, 3, "O-O") == 0) {
             san.replace(0, 3, white ? "Kg1" : "Kg8");
         } else {
-            return result;
+            return false;
         }
     }
     if (!san.empty() && isFileLetter(san[0])) san.insert(0, "P");
@@ -155,57 +165,73 @@ Move sanToMove(std::string san, int& code, Board* b) {
     } else if (!san.empty() && san.back() == '#') {
         san.pop_back();
     }
-    if (san.size() <= 2) return result;
+    return san.size() > 2;
+}
 
-    int promPiece = 0;
+// Reads a stripped text from the back: promotion, target square, then from the front
+// the piece letter and what is given of the from square. False for a syntax error.
+bool readSan(std::string san, SanParts& parts) {
     if (isPromPieceLetter(san.back())) {
-        promPiece = sanPieceCode(san.back());
-        if (san[san.size() - 2] != '=') return result;
+        parts.promPiece = sanPieceCode(san.back());
+        if (san[san.size() - 2] != '=') return false;
         san.resize(san.size() - 2);
-        if (san.size() <= 2) return result;
+        if (san.size() <= 2) return false;
     }
 
     char tf = san[san.size() - 2], tr = san[san.size() - 1];
-    if (!isFileLetter(tf) || !isRankDigit(tr)) return result;
-    int to = squareOf(tf, tr);
+    if (!isFileLetter(tf) || !isRankDigit(tr)) return false;
+    parts.to = squareOf(tf, tr);
     san.resize(san.size() - 2);
 
-    if (!isSanPiece(san[0])) return result;
-    int piece = sanPieceCode(san[0]);
+    if (!isSanPiece(san[0])) return false;
+    parts.piece = sanPieceCode(san[0]);
     san.erase(0, 1);
 
     // An unknown file or rank counts as a8's, 0 in the template; findMoves masks it out.
     std::size_t pos = 0;
-    bool fileKnown = false, rankKnown = false;
     char file = 'a', rank = '8';
     if (pos < san.size() && isFileLetter(san[pos])) {
-        fileKnown = true;
+        parts.fileKnown = true;
         file = san[pos++];
     }
     if (pos < san.size() && isRankDigit(san[pos])) {
-        rankKnown = true;
+        parts.rankKnown = true;
         rank = san[pos++];
     }
-    const int fromTemplate = squareOf(file, rank);
+    parts.fromTemplate = squareOf(file, rank);
     if (pos < san.size() && san[pos] == 'x') ++pos;
-    if (pos != san.size()) return result;
+    return pos == san.size();
+}
 
-    std::vector<Move> cands = findMoves(b->moveStacks[0], fromTemplate, to, promPiece, fileKnown, rankKnown);
+// The one legal move of the ply-0 list that fits the parts, with its code.
+Move resolveSan(const SanParts& parts, int& code, Board* b) {
+    const Move none(0);
+    std::vector<Move> cands = findMoves(b->moveStacks[0], parts.fromTemplate, parts.to, parts.promPiece,
+                                        parts.fileKnown, parts.rankKnown);
     std::vector<Move> samePiece;
     for (const Move& c : cands) {
-        if (c.getPiece() == piece) samePiece.push_back(c);
+        if (c.getPiece() == parts.piece) samePiece.push_back(c);
     }
     code = SAN_NO_SUCH_MOVE;
-    if (samePiece.empty()) return result;
+    if (samePiece.empty()) return none;
     std::vector<Move> legal;
     for (const Move& c : samePiece) {
         if (b->leavesKingSafe(c)) legal.push_back(c);
     }
     if (legal.size() >= 2) {
         code = SAN_AMBIGUOUS;
-        return result;
+        return none;
     }
-    if (legal.empty()) return result;
+    if (legal.empty()) return none;
     code = SAN_FOUND;
     return legal[0];
+}
+
+}  // namespace
+
+Move sanToMove(std::string san, int& code, Board* b) {
+    code = SAN_SYNTAX_ERROR;
+    SanParts parts;
+    if (!stripSan(san, b->sideToMove() == WHITE) || !readSan(std::move(san), parts)) return Move(0);
+    return resolveSan(parts, code, b);
 }
