@@ -44,7 +44,7 @@ bool Board::moveLegal(const Move& m) {
         return false;
     }
     if (m.isPawnMove()) {
-        const int ahead = US == WHITE ? from - 8 : from + 8;
+        const int ahead = from + forwardStep(US);
         if (to == ahead) return true;
         if (m.isPawn2Squares()) return !(occ & squareMask[ahead]);
         if (!m.isEpCapture()) return true;

@@ -69,8 +69,8 @@ extern int diagA8H1Mobility[64][256];
 extern int diagH8A1Mobility[64][256];
 // What joins two squares in `direction`, and the line of lineAttacks.
 enum LineKind { NO_LINE = 0, RANK_LINE = 1, FILE_LINE = 2, DIAG_H8A1_LINE = 3, DIAG_A8H1_LINE = 4 };
-// A rook's line (for NO_LINE too, which has no attacks): the kinds below the diagonals.
-constexpr bool isRankOrFile(int kind) { return kind <= FILE_LINE; }
+// A rook's line: a rank or a file.
+constexpr bool isRankOrFile(int kind) { return kind == RANK_LINE || kind == FILE_LINE; }
 extern int direction[64][64];  // a LineKind
 extern uint64_t betweenSquares[64][64];
 extern int distance[64][64];

@@ -72,7 +72,7 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
     } else {
         movers = knightMoves[s] & uKnights;
         // From s one square back towards our side, and the rank a double step lands on.
-        constexpr int BACK = US == WHITE ? 8 : -8, DOUBLE_ROW = US == WHITE ? 4 : 3;
+        constexpr int BACK = -forwardStep(US), DOUBLE_ROW = US == WHITE ? 4 : 3;
         if (US == WHITE ? s < SQ_A2 : s > SQ_H7) {  // a square a pawn can push to
             const uint64_t occ = b.wPieces | b.bPieces;
             if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
@@ -110,7 +110,7 @@ inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k)
     }
     m.word |= MF_PAWN;
     if (s != c) {
-        if (r == s + (US == WHITE ? 16 : -16)) m.word |= MF_PAWN2;
+        if (r == s - 2 * forwardStep(US)) m.word |= MF_PAWN2;
         else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
     if (m.isEpCapture() && !epLegal<US>(b, m)) return;
@@ -126,7 +126,7 @@ inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k)
 template <int US>
 inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
     const int ep = b.ep;
-    if (!ep || c != (US == WHITE ? ep + 8 : ep - 8)) return;
+    if (!ep || c != ep - forwardStep(US)) return;
     uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[ep] & (US == WHITE ? b.wPawns : b.bPawns);
     while (f) {
         int r = popNext<TARGET<US>>(f);

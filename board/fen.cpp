@@ -18,9 +18,9 @@ namespace {
 // rank a double step passes over, sq and the pawn's start square are empty, and the
 // enemy pawn stands just beyond sq. Square 0, the "no square" value, never qualifies.
 bool epCaptureCanExist(int sq, int us, uint64_t occupied, uint64_t enemyPawns) {
-    if (us == WHITE)
-        return ROW(sq) == 2 && (enemyPawns & squareMask[sq + 8]) && !(occupied & (squareMask[sq] | squareMask[sq - 8]));
-    return ROW(sq) == 5 && (enemyPawns & squareMask[sq - 8]) && !(occupied & (squareMask[sq] | squareMask[sq + 8]));
+    const int step = forwardStep(us);
+    return ROW(sq) == (us == WHITE ? RANK_6 : RANK_3) && (enemyPawns & squareMask[sq - step]) &&
+           !(occupied & (squareMask[sq] | squareMask[sq + step]));
 }
 
 // Caps on the two counters: a FEN may carry any digits, a late move number would
@@ -171,7 +171,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
         if (c < 'a' || c > 'h') return false;
         char r;
         if (!next(r) || r < '1' || r > '8') return false;
-        epSq = (c - 'a') + 8 * ('8' - r);
+        epSq = squareOf(c, r);
     }
 
     long long clock = 0, fullMove = 0;

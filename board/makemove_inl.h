@@ -122,7 +122,7 @@ __attribute__((always_inline)) inline void Board::toggleEpCapture(const KeyPairs
     constexpr int THEM = XSIDE(US);
     constexpr int U1 = US == WHITE ? 0 : 1;
     constexpr int T1 = U1 ^ 1;
-    const int c = US == WHITE ? to + 8 : to - 8;
+    const int c = to - forwardStep(US);
     const uint64_t mc = squareMask[c];
     if (MAKE) manLost<THEM>(PAWN, PAWN_VALUE);
     else manGained<THEM>(PAWN, PAWN_VALUE);
@@ -198,7 +198,7 @@ inline void Board::makeT(const Move& m) {
     } else {
         ++fifty;
     }
-    ep = mv.isPawn2Squares() ? (US == WHITE ? from - 8 : from + 8) : 0;
+    ep = mv.isPawn2Squares() ? from + forwardStep(US) : 0;
 
     zPair ^= KP[U1][P][from];
     toggleOccupancy<US>(mFrom | mTo, from, to);
@@ -246,7 +246,7 @@ inline void Board::takebackT(const Move& m) {
 }
 
 inline void Board::makemove(const Move& m) {
-    if ((m.word & 0xFFFF) == 0) {
+    if (m.isNullMove()) {
         makeNull();
         return;
     }
@@ -257,7 +257,7 @@ inline void Board::makemove(const Move& m) {
 inline void Board::takebackmove() {
     side = XSIDE(side);
     const Move m = popHistory().move;
-    if ((m.word & 0xFFFF) == 0) {
+    if (m.isNullMove()) {
         z1 ^= NULL_MOVE_KEY;
         return;
     }

@@ -14,6 +14,8 @@ constexpr int ROW(int sq) { return sq >> 3; }
 // The rows ROW gives, by rank: row 0 is rank 8.
 constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6, RANK_1 = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
+// The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
+constexpr int forwardStep(int colour) { return colour == WHITE ? -8 : 8; }
 
 // Squares, 0 = a8 .. 63 = h1.
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;
@@ -24,6 +26,11 @@ constexpr int SQ_A4 = 32, SQ_B4 = 33, SQ_C4 = 34, SQ_D4 = 35, SQ_E4 = 36, SQ_F4 
 constexpr int SQ_A3 = 40, SQ_B3 = 41, SQ_C3 = 42, SQ_D3 = 43, SQ_E3 = 44, SQ_F3 = 45, SQ_G3 = 46, SQ_H3 = 47;
 constexpr int SQ_A2 = 48, SQ_B2 = 49, SQ_C2 = 50, SQ_D2 = 51, SQ_E2 = 52, SQ_F2 = 53, SQ_G2 = 54, SQ_H2 = 55;
 constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
+
+// The square a file letter and a rank digit name ("e4" is SQ_E4). Plain arithmetic: text
+// off a..h or 1..8 gives a number off the board or some other square, so each reader tests
+// the characters (or, like the console's move command, the value) itself.
+constexpr int squareOf(char file, char rank) { return (file - 'a') + 8 * ('8' - rank); }
 
 // Castle-right bits of Board::castle.
 enum { CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4, CASTLE_BLACK_LONG = 8 };
@@ -71,6 +78,8 @@ public:
     Move& operator=(const Move&) = default;
 
     Move& nullmove() { word = 0; return *this; }
+    // From a8 to a8, which no generator builds: make plays it as the null move.
+    bool isNullMove() const { return (word & 0xFFFF) == 0; }
 
     int from() const { return word & 0xFF; }
     int to() const { return (word >> 8) & 0xFF; }

@@ -56,7 +56,7 @@ inline uint64_t forward(uint64_t b, int n) {
 template <int US>
 inline void genPawnPushes(Board& b) {
     Appender l(*b.currentList);
-    constexpr int BACK = US == WHITE ? 8 : -8;  // from the target back to the pawn
+    constexpr int BACK = -forwardStep(US);  // from the target back to the pawn
     const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
     const int seventh = US == WHITE ? 1 : 6, third = US == WHITE ? 5 : 2;
     uint64_t t = forward<US>(pawns & ~rowMask[seventh], 8) & b.emptySquares;
@@ -76,7 +76,7 @@ inline void genPawnPushes(Board& b) {
 template <int US, Scan S>
 inline int genPawnCaps(Board& b) {
     constexpr Scan PROMOTIONS = S == HIGH_FIRST ? LOW_FIRST : HIGH_FIRST;
-    constexpr int BACK = US == WHITE ? 8 : -8;
+    constexpr int BACK = -forwardStep(US);
     Appender l(*b.currentList);
     const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
     for (int wing = 0; wing < 2; ++wing) {

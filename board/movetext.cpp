@@ -1,17 +1,17 @@
 // Moves as text: coordinate notation and SAN.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
 
 namespace {
 
-std::string squareText(int sq) {
-    std::string s;
-    s += char('a' + (sq & 7));
-    s += char('8' - ((sq >> 3) & 7));
-    return s;
-}
+// A square's file letter and rank digit. The low six bits alone count, so the square of
+// a damaged word still prints as one of the board.
+char fileLetter(int sq) { return char('a' + COL(sq)); }
+char rankDigit(int sq) { return char('8' - ROW(sq & 63)); }
+std::string squareText(int sq) { return {fileLetter(sq), rankDigit(sq)}; }
 
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
@@ -80,7 +80,7 @@ std::string toSAN(const Move& m, Board* b) {
         static const char* const letters[] = {"?", "", "N", "B", "R", "Q", "K", "?"};
         std::string dest = ((m.isCapture() || m.isEpCapture()) ? "x" : "") + squareText(m.to());
         if (m.isPawnMove() && (m.isCapture() || m.isEpCapture())) {
-            text = char('a' + (m.from() & 7)) + dest;
+            text = fileLetter(m.from()) + dest;
         } else {
             std::vector<Move> cands = findMoves(b->moveStacks[0], 0, m.to(), m.getPromPiece(), false, false);
             std::vector<Move> legal;
@@ -94,15 +94,14 @@ std::string toSAN(const Move& m, Board* b) {
                 bool sameFile = false, sameRow = false;
                 for (const Move& c : legal) {
                     if (c == m) continue;
-                    if ((c.from() & 7) == (m.from() & 7)) sameFile = true;
-                    if ((c.from() >> 3) == (m.from() >> 3)) sameRow = true;
+                    if (COL(c.from()) == COL(m.from())) sameFile = true;
+                    if (ROW(c.from()) == ROW(m.from())) sameRow = true;
                 }
-                std::string sq = squareText(m.from());
                 if (sameFile) {
-                    if (sameRow) dis += sq[0];
-                    dis += sq[1];
+                    if (sameRow) dis += fileLetter(m.from());
+                    dis += rankDigit(m.from());
                 } else {
-                    dis += sq[0];
+                    dis += fileLetter(m.from());
                 }
             }
             text = letters[m.getPiece()] + dis + dest;
@@ -131,23 +130,32 @@ std::string toSAN(const Move& m, Board* b) {
     return text;
 }
 
-Move sanToMove(std::string san, int& code, Board* b) {
-    Move result(0);
-    code = SAN_SYNTAX_ERROR;
-    if (san.size() <= 1) return result;
+namespace {
 
+// What a SAN text names: the piece, its target, what it tells of the from square and
+// the promotion piece (0 when none is given).
+struct SanParts {
+    int piece = NO_PIECE;
+    int to = 0;
+    int fromTemplate = 0;
+    bool fileKnown = false, rankKnown = false;
+    int promPiece = 0;
+};
+
+// Takes the marks off the text, writes castling as the king's move and puts P before
+// a pawn move, for readSan. False for a syntax error.
+bool stripSan(std::string& san, bool white) {
+    if (san.size() <= 1) return false;
     for (int i = 0; i < 2; ++i) {
         if (!san.empty() && (san.back() == '?' || san.back() == '!')) san.pop_back();
     }
-
-    bool white = b->sideToMove() == WHITE;
     if (!san.empty() && san[0] == 'O') {
         if (san.compare(0, 5, "O-O-O") == 0) {
             san.replace(0, 5, white ? "Kc1" : "Kc8");
         } else if (san.compare(0, 3, "O-O") == 0) {
             san.replace(0, 3, white ? "Kg1" : "Kg8");
         } else {
-            return result;
+            return false;
         }
     }
     if (!san.empty() && isFileLetter(san[0])) san.insert(0, "P");
@@ -157,57 +165,73 @@ Move sanToMove(std::string san, int& code, Board* b) {
     } else if (!san.empty() && san.back() == '#') {
         san.pop_back();
     }
-    if (san.size() <= 2) return result;
+    return san.size() > 2;
+}
 
-    int promPiece = 0;
+// Reads a stripped text from the back: promotion, target square, then from the front
+// the piece letter and what is given of the from square. False for a syntax error.
+bool readSan(std::string san, SanParts& parts) {
     if (isPromPieceLetter(san.back())) {
-        promPiece = sanPieceCode(san.back());
-        if (san[san.size() - 2] != '=') return result;
+        parts.promPiece = sanPieceCode(san.back());
+        if (san[san.size() - 2] != '=') return false;
         san.resize(san.size() - 2);
-        if (san.size() <= 2) return result;
+        if (san.size() <= 2) return false;
     }
 
     char tf = san[san.size() - 2], tr = san[san.size() - 1];
-    if (!isFileLetter(tf) || !isRankDigit(tr)) return result;
-    int to = (tf - 'a') + 8 * ('8' - tr);
+    if (!isFileLetter(tf) || !isRankDigit(tr)) return false;
+    parts.to = squareOf(tf, tr);
     san.resize(san.size() - 2);
 
-    if (!isSanPiece(san[0])) return result;
-    int piece = sanPieceCode(san[0]);
+    if (!isSanPiece(san[0])) return false;
+    parts.piece = sanPieceCode(san[0]);
     san.erase(0, 1);
 
+    // An unknown file or rank counts as a8's, 0 in the template; findMoves masks it out.
     std::size_t pos = 0;
-    bool fileKnown = false, rankKnown = false;
-    int fromTemplate = 0;
+    char file = 'a', rank = '8';
     if (pos < san.size() && isFileLetter(san[pos])) {
-        fileKnown = true;
-        fromTemplate |= san[pos] - 'a';
-        ++pos;
+        parts.fileKnown = true;
+        file = san[pos++];
     }
     if (pos < san.size() && isRankDigit(san[pos])) {
-        rankKnown = true;
-        fromTemplate |= 8 * ('8' - san[pos]);
-        ++pos;
+        parts.rankKnown = true;
+        rank = san[pos++];
     }
+    parts.fromTemplate = squareOf(file, rank);
     if (pos < san.size() && san[pos] == 'x') ++pos;
-    if (pos != san.size()) return result;
+    return pos == san.size();
+}
 
-    std::vector<Move> cands = findMoves(b->moveStacks[0], fromTemplate, to, promPiece, fileKnown, rankKnown);
+// The one legal move of the ply-0 list that fits the parts, with its code.
+Move resolveSan(const SanParts& parts, int& code, Board* b) {
+    const Move none(0);
+    std::vector<Move> cands = findMoves(b->moveStacks[0], parts.fromTemplate, parts.to, parts.promPiece,
+                                        parts.fileKnown, parts.rankKnown);
     std::vector<Move> samePiece;
     for (const Move& c : cands) {
-        if (c.getPiece() == piece) samePiece.push_back(c);
+        if (c.getPiece() == parts.piece) samePiece.push_back(c);
     }
     code = SAN_NO_SUCH_MOVE;
-    if (samePiece.empty()) return result;
+    if (samePiece.empty()) return none;
     std::vector<Move> legal;
     for (const Move& c : samePiece) {
         if (b->leavesKingSafe(c)) legal.push_back(c);
     }
     if (legal.size() >= 2) {
         code = SAN_AMBIGUOUS;
-        return result;
+        return none;
     }
-    if (legal.empty()) return result;
+    if (legal.empty()) return none;
     code = SAN_FOUND;
     return legal[0];
+}
+
+}  // namespace
+
+Move sanToMove(std::string san, int& code, Board* b) {
+    code = SAN_SYNTAX_ERROR;
+    SanParts parts;
+    if (!stripSan(san, b->sideToMove() == WHITE) || !readSan(std::move(san), parts)) return Move(0);
+    return resolveSan(parts, code, b);
 }

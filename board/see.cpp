@@ -7,8 +7,9 @@ constexpr int BELOW_ANY_BALANCE = -50000;
 // One entry per capture: at most every man on the board takes part once.
 constexpr int SWAP_LIST_SIZE = 40;
 
-// Sliders that see t through o, once o has left the line. The lines are read on
-// the board as it stands: a man already taken off still blocks them.
+// Sliders that see t through o, once o has left the line (none when t and o share
+// no line). The lines are read on the board as it stands: a man already taken off
+// still blocks them.
 inline uint64_t xrayBehind(const Board& b, int t, int o, uint64_t remaining, uint64_t rq, uint64_t bq) {
     const int kind = direction[t][o];
     return b.lineAttacks(o, kind) & (isRankOrFile(kind) ? rq : bq) & remaining;

@@ -53,8 +53,8 @@ const char* Controller::CmdMove::describtion() { return "Make Move m <LDLD[P]>. 
 void Controller::CmdMove::execute(std::string& args) {
     if (args.size() < 4) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
     // Squares are computed, not checked letter by letter: only the value range counts.
-    int from = static_cast<uint8_t>((args[0] - 'a') + 8 * ('8' - args[1]));
-    int to = static_cast<uint8_t>((args[2] - 'a') + 8 * ('8' - args[3]));
+    int from = static_cast<uint8_t>(squareOf(args[0], args[1]));
+    int to = static_cast<uint8_t>(squareOf(args[2], args[3]));
     if (from >= 64 || to >= 64) throw BadCmdException("Illegal syntax", BAD_SYNTAX);
     int prom = NO_PIECE;
     if (args.size() == 5) {

@@ -47,6 +47,11 @@ TEST(MoveText, CoordinateNotation) {
         EXPECT_EQ(prom.toString(), std::string("b7a8") + letters[p]);
     }
     EXPECT_EQ(Move(0).toString(), "a8a8");
+    // Squares past 63 (a damaged word) print by their low six bits, still two board squares.
+    Move damaged(0);
+    damaged.setFrom(200);
+    damaged.setTo(100);
+    EXPECT_EQ(damaged.toString(), "a7e4");
     std::ostringstream os;
     os.width(6);
     os << Move(60, 62, 6, 2);
