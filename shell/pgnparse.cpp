@@ -192,13 +192,13 @@ bool PGNParser::readRun(std::string& work, bool (*more)(int)) {
         d = readChar();
     }
     if (d >= 0) putBack(d);
-    if (!fits) tooLongToken(d < 0);
+    if (!fits) markTooLong(d < 0);
     return fits;
 }
 
 // Not raised here: the token after a tag pair or a game's result belongs to what
 // follows, so the error is the grammar's, at the token's place.
-void PGNParser::tooLongToken(bool atEnd) {
+void PGNParser::markTooLong(bool atEnd) {
     current.kind = TK_TOO_LONG;
     tooLongAtEnd = atEnd;
 }
@@ -206,7 +206,7 @@ void PGNParser::tooLongToken(bool atEnd) {
 // The reader stands after the token, at a token no rule takes (at the end of the
 // file: the end), as after any other token that breaks the grammar. The line is
 // still the token's: nothing was read since.
-void PGNParser::tokenTooLong() {
+void PGNParser::raiseTooLong() {
     current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
     boundExceeded(TOKEN_TOO_LONG);
 }
@@ -230,7 +230,7 @@ void PGNParser::getToken() {
             if (stringFits)
                 current.kind = TK_EOF;
             else
-                tooLongToken(true);
+                markTooLong(true);
             return;
         }
         const bool lineEnd = c == '\n';
@@ -245,7 +245,7 @@ void PGNParser::getToken() {
         }
         if (inString) {
             if (c == '"') {
-                if (!stringFits) return tooLongToken(false);
+                if (!stringFits) return markTooLong(false);
                 current.kind = TK_STRING;
                 current.text = work;
                 return;
@@ -331,7 +331,7 @@ void PGNParser::match(int kind) {
         getToken();
         return;
     }
-    if (current.kind == TK_TOO_LONG) tokenTooLong();
+    if (current.kind == TK_TOO_LONG) raiseTooLong();
     if (verbose) {
         errorLog << "PARSE-FEHLER" << '\n';
         errorLog << "tokid     = " << kind << '\n';
@@ -435,7 +435,7 @@ void PGNParser::parseMoveNumber() {
 }
 
 void PGNParser::parseSanMove() {
-    if (current.kind == TK_TOO_LONG) tokenTooLong();  // its text is not the move's
+    if (current.kind == TK_TOO_LONG) raiseTooLong();  // its text is not the move's
     int code = SAN_FOUND;
     const Move m = sanToMove(current.text, code, board);
     if (verbose)
@@ -474,7 +474,7 @@ void PGNParser::skipRAV(int level) {
         else if (current.kind == TK_CLOSE_PAREN)
             return;
         else if (current.kind == TK_TOO_LONG)
-            tokenTooLong();
+            raiseTooLong();
         else
             getToken();
     }

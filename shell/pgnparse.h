@@ -128,9 +128,9 @@ private:
     // False when the run went past MAX_TOKEN_LENGTH: it is read to its end, unkept.
     bool readRun(std::string& work, bool (*more)(int));
     // The over-long token just read past becomes the current token.
-    void tooLongToken(bool atEnd);
+    void markTooLong(bool atEnd);
     // Raised where the grammar meets a TK_TOO_LONG token.
-    [[noreturn]] void tokenTooLong();
+    [[noreturn]] void raiseTooLong();
     // Logs the message with the line and raises it (the reader's own bounds).
     [[noreturn]] void boundExceeded(const char* message);
     // The tokens that run over several characters, from their first one on.
