@@ -11,6 +11,7 @@
 std::map<std::string, std::string> resultMap;
 
 const char* const TOKEN_TOO_LONG = "Token longer than 1048576 characters.";
+const char* const TOO_MANY_TAG_PAIRS = "Game with more than 1000 tag pairs.";
 
 namespace {
 
@@ -62,7 +63,8 @@ PGNParser::PGNParser()
       bufPos(0),
       bufLen(0),
       inputEnded(true),
-      pushed(NOTHING_PUSHED) {}
+      pushed(NOTHING_PUSHED),
+      tooLongAtEnd(false) {}
 
 PGNParser::~PGNParser() {
     closeInput();
@@ -117,9 +119,6 @@ void PGNParser::openPGNFile(const char* name) {
     inputEnded = false;
     fileOpen = true;
     line = 1;
-    // The first token may already fail (an over-long one): no game is held then.
-    tags.clear();
-    moves.clear();
     getToken();
     readGame();
 }
@@ -168,10 +167,9 @@ int PGNParser::readChar() {
         if (bufPos >= bufLen && !fillBuffer()) return -1;
         const int c = static_cast<unsigned char>(buffer[bufPos++]);
         if (c != '\r') return c;
-        // The CR of a CRLF is dropped, so CRLF files read like LF files; a CR
-        // alone ends a line of its own (CR-only files).
-        if (bufPos >= bufLen && !fillBuffer()) return c;
-        if (buffer[bufPos] != '\n') return c;
+        // CRLF and CR-only files read like LF files, strings and line counts too.
+        if (bufPos >= bufLen && !fillBuffer()) return '\n';
+        if (buffer[bufPos] != '\n') return '\n';
     }
 }
 
@@ -186,7 +184,7 @@ std::string PGNParser::tokenKindName() const {
 // Appends characters while more() holds; the one that ends the run is read again
 // by the next call. A token that ends at the end of the file is kept (the next
 // call sees the end).
-void PGNParser::readRun(std::string& work, bool (*more)(int)) {
+bool PGNParser::readRun(std::string& work, bool (*more)(int)) {
     bool fits = true;
     int d = readChar();
     while (more(d)) {
@@ -194,19 +192,32 @@ void PGNParser::readRun(std::string& work, bool (*more)(int)) {
         d = readChar();
     }
     if (d >= 0) putBack(d);
-    if (!fits) tokenTooLong(d < 0);
+    if (!fits) markTooLong(d < 0);
+    return fits;
+}
+
+// Not raised here: the token after a tag pair or a game's result belongs to what
+// follows, so the error is the grammar's, at the token's place.
+void PGNParser::markTooLong(bool atEnd) {
+    current.kind = TK_TOO_LONG;
+    tooLongAtEnd = atEnd;
 }
 
 // The reader stands after the token, at a token no rule takes (at the end of the
-// file: the end), as after any other token that breaks the grammar.
-void PGNParser::tokenTooLong(bool atEnd) {
-    current.kind = atEnd ? TK_EOF : TK_BAD;
+// file: the end), as after any other token that breaks the grammar. The line is
+// still the token's: nothing was read since.
+void PGNParser::raiseTooLong() {
+    current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
+    boundExceeded(TOKEN_TOO_LONG);
+}
+
+void PGNParser::boundExceeded(const char* message) {
     if (verbose) {
         errorLog << "PARSE-FEHLER" << '\n';
         errorLog << "lineno    = " << line << '\n';
-        errorLog << "-> " << TOKEN_TOO_LONG << '\n';
+        errorLog << "-> " << message << '\n';
     }
-    throw ParseErrorException(TOKEN_TOO_LONG, PGN_GRAMMAR);
+    throw ParseErrorException(message, PGN_GRAMMAR);
 }
 
 void PGNParser::getToken() {
@@ -216,12 +227,13 @@ void PGNParser::getToken() {
     for (;;) {
         int c = readChar();
         if (c < 0) {
-            if (!stringFits) tokenTooLong(true);
-            current.kind = TK_EOF;
+            if (stringFits)
+                current.kind = TK_EOF;
+            else
+                markTooLong(true);
             return;
         }
-        // readChar leaves a CR only where it ends a line alone.
-        const bool lineEnd = c == '\n' || c == '\r';
+        const bool lineEnd = c == '\n';
         if (lineEnd) ++line;
         if (inBrace) {
             if (c == '}') inBrace = false;
@@ -232,9 +244,8 @@ void PGNParser::getToken() {
             continue;
         }
         if (inString) {
-            if (c == '\r') continue;  // a string keeps no CR
             if (c == '"') {
-                if (!stringFits) tokenTooLong(false);
+                if (!stringFits) return markTooLong(false);
                 current.kind = TK_STRING;
                 current.text = work;
                 return;
@@ -272,7 +283,7 @@ void PGNParser::getToken() {
 // Digits alone are a move number; with symbol characters or '/' a result or a symbol.
 void PGNParser::readNumberToken(int first) {
     std::string work(1, static_cast<char>(first));
-    readRun(work, [](int d) { return isContChar(d) || d == '/'; });
+    if (!readRun(work, [](int d) { return isContChar(d) || d == '/'; })) return;
     if (work.find_first_not_of("0123456789") == std::string::npos) {
         current.kind = TK_INTEGER;
         current.text = work;
@@ -290,7 +301,7 @@ void PGNParser::readNumberToken(int first) {
 
 void PGNParser::readSymbolToken(int first) {
     std::string work(1, static_cast<char>(first));
-    readRun(work, isContChar);
+    if (!readRun(work, isContChar)) return;
     current.kind = TK_SYMBOL;
     current.text = work;
 }
@@ -308,7 +319,7 @@ void PGNParser::readGlyphToken() {
     }
     std::string work = "$";
     work += static_cast<char>(d);
-    readRun(work, isAlnumC);
+    if (!readRun(work, isAlnumC)) return;
     current.kind = TK_NAG;
     current.text = work;
 }
@@ -320,6 +331,7 @@ void PGNParser::match(int kind) {
         getToken();
         return;
     }
+    if (current.kind == TK_TOO_LONG) raiseTooLong();
     if (verbose) {
         errorLog << "PARSE-FEHLER" << '\n';
         errorLog << "tokid     = " << kind << '\n';
@@ -334,7 +346,11 @@ void PGNParser::readGame() {
     moves.clear();
     // The log is written in one go per game, also when the game fails.
     try {
-        while (current.kind == TK_OPEN_BRACKET) parseTagPair();
+        // Every pair counts, repeated or skipped: the map alone would not end the section.
+        for (int pairs = 1; current.kind == TK_OPEN_BRACKET; ++pairs) {
+            if (pairs > MAX_TAG_PAIRS) boundExceeded(TOO_MANY_TAG_PAIRS);
+            parseTagPair();
+        }
         if (verbose) dumpTagList();
         parseGameBody();
     } catch (const ParseErrorException&) {
@@ -419,6 +435,7 @@ void PGNParser::parseMoveNumber() {
 }
 
 void PGNParser::parseSanMove() {
+    if (current.kind == TK_TOO_LONG) raiseTooLong();  // its text is not the move's
     int code = SAN_FOUND;
     const Move m = sanToMove(current.text, code, board);
     if (verbose)
@@ -456,6 +473,8 @@ void PGNParser::skipRAV(int level) {
             throw ParseErrorException("Unexpected end of file in RAV.", PGN_GRAMMAR);
         else if (current.kind == TK_CLOSE_PAREN)
             return;
+        else if (current.kind == TK_TOO_LONG)
+            raiseTooLong();
         else
             getToken();
     }

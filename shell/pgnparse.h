@@ -35,7 +35,10 @@ enum {
     TK_SYMBOL = 11,
     TK_GAME_TERMINATION = 12,
     TK_EOF = 13,
-    TK_BAD = 14
+    TK_BAD = 14,
+    // A token over MAX_TOKEN_LENGTH, read past unkept; the grammar raises
+    // TOKEN_TOO_LONG where it meets one, so it fails the game it stands in.
+    TK_TOO_LONG = 15
 };
 
 struct Token {
@@ -69,6 +72,10 @@ constexpr int MAX_RAV_DEPTH = 64;
 // move; a longer one is read past unkept and is a parse error (TOKEN_TOO_LONG).
 constexpr std::size_t MAX_TOKEN_LENGTH = 1 << 20;
 extern const char* const TOKEN_TOO_LONG;
+// A game may have this many tag pairs (repeated and skipped ones count too), far
+// beyond any real game; one more is a parse error (TOO_MANY_TAG_PAIRS).
+constexpr int MAX_TAG_PAIRS = 1000;
+extern const char* const TOO_MANY_TAG_PAIRS;
 
 class PGNParser {
 public:
@@ -115,13 +122,17 @@ private:
     void dumpTagList();
     void closeInput();
 
-    // Buffered bytes of the input, the CR of each CRLF dropped; -1 at the end.
+    // Buffered bytes of the input, each line end (LF, CR LF or CR) as one LF; -1 at the end.
     int readChar();
     void putBack(int c) { pushed = c; }
-    // A run past MAX_TOKEN_LENGTH is read to its end, unkept, and raises.
-    void readRun(std::string& work, bool (*more)(int));
-    // Ends the over-long token just read past: logs it and raises the error.
-    [[noreturn]] void tokenTooLong(bool atEnd);
+    // False when the run went past MAX_TOKEN_LENGTH: it is read to its end, unkept.
+    bool readRun(std::string& work, bool (*more)(int));
+    // The over-long token just read past becomes the current token.
+    void markTooLong(bool atEnd);
+    // Raised where the grammar meets a TK_TOO_LONG token.
+    [[noreturn]] void raiseTooLong();
+    // Logs the message with the line and raises it (the reader's own bounds).
+    [[noreturn]] void boundExceeded(const char* message);
     // The tokens that run over several characters, from their first one on.
     void readNumberToken(int first);
     void readSymbolToken(int first);
@@ -148,6 +159,7 @@ private:
     // The put-back character; readChar gives -1 at the end, so this is no character.
     static constexpr int NOTHING_PUSHED = -2;
     int pushed;
+    bool tooLongAtEnd;  // the TK_TOO_LONG token ran to the end of the input
 };
 
 // Sets up a game's start position: its "FEN" tag, else the initial position.

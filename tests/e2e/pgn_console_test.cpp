@@ -1,6 +1,9 @@
 // The PGN commands through the real binary.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +74,9 @@ TEST(PgnCommands, ScanCountsEveryGameOrStopsAtTheFirstBadOne) {
 }
 
 TEST(PgnCommands, ScanReadsLfCrlfAndCrOnlyFilesAlike) {
-    const std::string lf = "[Event \"x\"]\n\n1. e4 e5 ; note\n2. Nf3 Nc6 1-0\n\n[Event \"y\"]\n1. d4\n{a\nb} d5 *\n";
+    // A string over two lines, too: its line end is an LF whatever the file's.
+    const std::string lf =
+        "[Event \"x\"]\n\n1. e4 e5 ; note\n2. Nf3 Nc6 1-0\n\n[Event \"y\nz\"]\n1. d4\n{a\nb} d5 *\n";
     struct Case {
         const char* name;
         const char* end;
@@ -87,7 +92,8 @@ TEST(PgnCommands, ScanReadsLfCrlfAndCrOnlyFilesAlike) {
         EXPECT_EQ(countOf(r.out, "Error - "), 0) << c.name;
         const std::string log = readFile(dir + "/error.log");
         if (firstLog.empty()) firstLog = log;
-        EXPECT_EQ(log, firstLog) << c.name;  // moves and line numbers alike
+        EXPECT_EQ(log, firstLog) << c.name;  // tags, moves and line numbers alike
+        EXPECT_NE(log.find("[Event ---> y\nz]\n"), std::string::npos) << c.name << log;
     }
 
     // A CR alone between two tokens used to join them.
@@ -97,6 +103,90 @@ TEST(PgnCommands, ScanReadsLfCrlfAndCrOnlyFilesAlike) {
     RunResult r = runDral(dir, "PGNscan cr.pgn\nPGNscan cr2.pgn\nquit\n");
     for (int i = 0; i < 2; ++i) EXPECT_NE(answer(r, i).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, i);
     EXPECT_EQ(countOf(r.out, "Error - "), 0) << r.out;
+}
+
+// An over-long token where a game's moves begin fails that game as "@" there does:
+// the game before is read, and the tag-pair recovery takes no moves of the next.
+TEST(PgnCommands, AnOverLongTokenAtAGamesStartFailsThatGame) {
+    const std::size_t over = (1 << 20) + 1;
+    auto game = [](const std::string& event, const std::string& moves) {
+        return "[Event \"" + event + "\"]\n[Result \"*\"]\n\n" + moves + " *\n\n";
+    };
+    const std::string tooLong = "Error - Token longer than 1048576 characters.\n";
+    struct Case {
+        const char* name;
+        std::string moves;
+        std::string error;
+    } cases[] = {
+        {"bad", "@ 1. d4", "Error - No match.\n"},
+        {"number", std::string(over, '1') + ". d4", tooLong},
+        {"move", std::string(over, 'd') + " d4", tooLong},
+        {"glyph", "$" + std::string(over, '1') + " d4", tooLong},
+    };
+    const char* const E4 = " 4| |.| |.|P|.| |.|";
+    const char* const EMPTY4 = " 4| |.| |.| |.| |.|";
+    for (const Case& c : cases) {
+        const std::string dir = makeScratchDir(testName("pgn-") + c.name);
+        writeFile(dir + "/m.pgn", game("one", "1. e4") + game("two", c.moves) + game("three", "1. c4"));
+        RunResult r = runDral(dir, "PGNscan m.pgn\nPGN m.pgn\nd\nPGNnext\nd\nPGNnext\nquit\n");
+        auto endsIn = [&](int n, const std::string& error) {
+            const std::string text = answer(r, n);
+            return text.size() >= error.size() && text.compare(text.size() - error.size(), error.size(), error) == 0 &&
+                   countOf(text, "Error") == 1;
+        };
+        EXPECT_TRUE(endsIn(0, c.error)) << c.name << answer(r, 0);  // no total
+        EXPECT_EQ(countOf(answer(r, 0), "Loading start position"), 2) << c.name;  // game one, then two
+        EXPECT_EQ(countOf(answer(r, 1), "Error"), 0) << c.name;
+        EXPECT_NE(answer(r, 2).find(E4), std::string::npos) << c.name;
+        EXPECT_TRUE(endsIn(3, c.error)) << c.name << answer(r, 3);
+        EXPECT_NE(answer(r, 4).find(EMPTY4), std::string::npos) << c.name << answer(r, 4);  // not game three's c4
+        EXPECT_NE(answer(r, 4).find("WHITE TO MOVE"), std::string::npos) << c.name;
+        EXPECT_TRUE(endsIn(5, "Error - No match.\n")) << c.name << answer(r, 5);
+        const std::string log = readFile(dir + "/error.log");
+        EXPECT_NE(log.find("[Event ---> two]\n[Result ---> *]\n====> RESULT *\nPARSE-FEHLER\n"), std::string::npos)
+            << c.name << log;
+        EXPECT_EQ(log.find("three"), std::string::npos) << c.name;
+    }
+}
+
+// Ten million tag pairs in one game would take gigabytes: the game stops at the
+// first pair over the bound, in a memory limit far below what keeping them needs.
+TEST(PgnCommands, AGamesTagPairsAreBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+    const long limitKb = 0;
+    const int pairs = 300000;
+#else
+    const long limitKb = 200000;
+    const int pairs = 3000000;
+#endif
+    const std::string dir = makeScratchDir(testName("pgn-"));
+    {
+        std::ofstream out(dir + "/tags.pgn", std::ios::binary);
+        out << "[Event \"t\"]\n";
+        char line[32];
+        for (int i = 0; i < pairs; ++i) {
+            std::snprintf(line, sizeof line, "[T%07d \"v\"]\n", i);
+            out << line;
+        }
+        out << "\n1. e4 *\n";
+        ASSERT_TRUE(out.good());
+    }
+    writeFile(dir + "/repeated.pgn", [] {
+        std::string text;
+        for (int i = 0; i < 1001; ++i) text += "[Event \"v\"]\n";
+        return text + "\n1. e4 *\n";
+    }());
+    RunResult r = runDral(dir, "PGNscan tags.pgn\nPGN repeated.pgn\ncreatebook tags.pgn b.bin 4\nquit\n", {},
+                          300, limitKb);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 2000);
+    const std::string tooMany = "Error - Game with more than 1000 tag pairs.\n";
+    EXPECT_EQ(answer(r, 0), tooMany);
+    EXPECT_EQ(answer(r, 1), tooMany);  // repeated names count as well
+    EXPECT_NE(answer(r, 2).find(tooMany), std::string::npos) << answer(r, 2);
+    EXPECT_FALSE(fileExists(dir + "/b.bin"));
+    EXPECT_EQ(readFile(dir + "/error.log"), "PARSE-FEHLER\nlineno    = 1001\n-> Game with more than 1000 tag pairs.\n");
+    ::unlink((dir + "/tags.pgn").c_str());
 }
 
 TEST(PgnCommands, ListingStepsAndTheirGuards) {
@@ -220,7 +310,7 @@ TEST(PgnCommands, AnEndlessStringIsAParseErrorInBoundedMemory) {
     EXPECT_NE(answer(next, 5).find(tooLong), std::string::npos) << answer(next, 5);
     EXPECT_FALSE(fileExists(dir + "/b.bin"));
     const std::string log = readFile(dir + "/error.log");
-    EXPECT_NE(log.find("MOVE NO#: 0     e2e4               [lineno=5]\n"
+    EXPECT_NE(log.find("MOVE NO#: 0     e2e4               [lineno=5]\n====> RESULT e4\n"
                        "PARSE-FEHLER\nlineno    = 5\n-> Token longer than 1048576 characters.\n"),
               std::string::npos)
         << log;

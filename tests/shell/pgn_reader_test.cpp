@@ -110,10 +110,10 @@ TEST(PgnTokenizer, KindsAndTexts) {
         {"17", "1:17"},
         {"$3", "10:$3"},
         {"e4\r\ne5\r\n", "11:e4 11:e5"},
-        // A CR alone is a line end as well; a string keeps no CR.
+        // A CR alone is a line end as well; in a string every line end is one LF.
         {"e4\re5\r", "11:e4 11:e5"},
         {"1.\re4\r1-0\r", "1:1 2 11:e4 12:W"},
-        {"\"a\rb\r\nc\"", "0:ab\nc"},
+        {"\"a\rb\r\nc\nd\"", "0:a\nb\nc\nd"},
         {"; x { y\rz", "11:z"},
         {"{ a\r}e4", "11:e4"},
     };
@@ -206,7 +206,7 @@ TEST(PgnReader, LfCrlfAndCrOnlyFilesReadAlike) {
     // Line ends everywhere the reader looks at them: tags, comments, a variation, two games.
     const std::string lf =
         "[Event \"x\"]\n[White \"A\"]\n\n1. e4 e5 ; to the end\n2. Nf3 {a\nb} Nc6\n(2... d6\n3. d4) 3. Bb5\n1-0\n"
-        "\n[Event \"y\"]\n\n1. d4\nd5 *\n";
+        "\n[Event \"y\nz\"]\n\n1. d4\nd5 *\n";
     auto withEnds = [&](const std::string& end) {
         std::string out;
         for (char c : lf) out += c == '\n' ? end : std::string(1, c);
@@ -217,6 +217,7 @@ TEST(PgnReader, LfCrlfAndCrOnlyFilesReadAlike) {
     EXPECT_EQ(first.error, "");
     EXPECT_EQ(first.games, 2);
     EXPECT_EQ(first.moves, (std::vector<std::string>{"d2d4", "d7d5"}));
+    EXPECT_EQ(first.tags.at("Event"), "y\nz");
     EXPECT_NE(firstLog.find("MOVE NO#: 4     f1b5               [lineno=8]\n"), std::string::npos) << firstLog;
     for (const char* end : {"\r\n", "\r"}) {
         const Read r = readPgn(withEnds(end), log.c_str());
@@ -378,36 +379,128 @@ TEST(PgnReader, ATokenOverTheBoundIsAParseErrorAndReadPast) {
     }
     EXPECT_EQ(readPgn("[Event \"" + atBound + "\"]\n1. e4 *\n").tags["Event"], atBound);
     EXPECT_EQ(readPgn("[Event \"" + over + "\"]\n[White \"A\"]\n1. e4 *\n").tags["White"], "A");
+    // A line end in a string is one character whatever its form.
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const std::string fits(L - 1, 'x'), full(L, 'x');
+        Read r = readPgn("[Event \"" + fits + end + "\"]\n[White \"" + full + end + "\"]\n1. e4 *\n");
+        EXPECT_EQ(r.error, "") << end[1];
+        EXPECT_EQ(r.tags.size(), 1u) << end[1];
+        EXPECT_EQ(r.tags["Event"], fits + "\n") << end[1];
+    }
 
-    // The reader stands after the token: the next token, or the end.
-    PGNParser* p = PGNParser::getHandle();
+    // The tokenizer reads past the token and raises nothing; the grammar does where it meets it.
+    EXPECT_EQ(tokens("\"" + over + "\" e4"), "15 11:e4");
+    EXPECT_EQ(tokens(std::string(L + 1, 'a') + " 17"), "15 1:17");
+    EXPECT_EQ(tokens("$" + std::string(L + 1, '1') + "\n*"), "15 3");
+    EXPECT_EQ(tokens("\"" + over), "15");
+    EXPECT_EQ(tokens(std::string(L + 1, 'a')), "15");
+    EXPECT_EQ(tokens(std::string(L, 'a')), "11:" + std::string(L, 'a'));
+}
+
+// The token after a tag pair or after a game's result belongs to what follows: an
+// over-long one there fails the game it starts, as any bad token does, and no game
+// takes the tags or moves of the next.
+TEST(PgnReader, AnOverLongTokenFailsTheGameItStandsIn) {
+    const std::size_t L = MAX_TOKEN_LENGTH;
+    auto game = [](const std::string& event, const std::string& moves) {
+        return "[Event \"" + event + "\"]\n[Result \"*\"]\n\n" + moves + " *\n\n";
+    };
+    struct Case {
+        const char* what;
+        std::string moves;
+        const char* error;
+    } cases[] = {
+        {"a bad character", "@ 1. d4", "No match."},
+        {"a move number", std::string(L + 1, '1') + ". d4", TOKEN_TOO_LONG},
+        {"a move", std::string(L + 1, 'e') + " d4", TOKEN_TOO_LONG},
+        {"a glyph", "$" + std::string(L + 1, '1') + " d4", TOKEN_TOO_LONG},
+        {"a string", "\"" + std::string(L + 1, 'x') + "\" 1. d4", TOKEN_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        Read r = readPgn(game("one", "1. e4") + game("two", c.moves) + game("three", "1. c4"));
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.games, 1) << c.what;
+        EXPECT_EQ(r.tags, (std::map<std::string, std::string>{{"Event", "two"}, {"Result", "*"}})) << c.what;
+        EXPECT_TRUE(r.moves.empty()) << c.what;
+    }
+
+    // After a game's result: the game is read whole, the next one fails.
     struct After {
+        const char* what;
         std::string in;
-        int kind;
-        const char* text;
+        const char* next;  // what a further nextGame raises
     } afters[] = {
-        {"\"" + over + "\" e4", TK_SYMBOL, "e4"},
-        {std::string(L + 1, 'a') + " 17", TK_INTEGER, "17"},
-        {"\"" + over, TK_EOF, nullptr},
-        {std::string(L + 1, 'a'), TK_EOF, nullptr},
+        {"a game without tags", "1. e4 *\n\n" + std::string(L + 1, '1') + ". d4 *\n", "No match."},
+        {"the end of the file", "1. e4 *\n" + std::string(L + 1, 'a'), "No more games in database."},
     };
     for (const After& a : afters) {
+        Read r = readPgn(a.in);
+        EXPECT_EQ(r.error, TOKEN_TOO_LONG) << a.what;
+        EXPECT_EQ(r.games, 1) << a.what;
+        EXPECT_TRUE(r.moves.empty()) << a.what;
+        dral_test::CaptureOut quiet;
         try {
-            p->openText(a.in);
-            ADD_FAILURE() << a.in.substr(0, 20);
+            PGNParser::getHandle()->nextGame();
+            ADD_FAILURE() << a.what;
         } catch (const ParseErrorException& e) {
-            EXPECT_STREQ(e.what(), TOKEN_TOO_LONG);
-            EXPECT_EQ(e.code, PGN_GRAMMAR);
-        }
-        if (a.kind != TK_EOF) {
-            EXPECT_EQ(p->currentToken().kind, TK_BAD);
-            p->getToken();
-        }
-        EXPECT_EQ(p->currentToken().kind, a.kind) << a.in.substr(0, 20);
-        if (a.text) {
-            EXPECT_EQ(p->currentToken().text, a.text);
+            EXPECT_STREQ(e.what(), a.next) << a.what;
         }
     }
+
+    // Logged where the grammar meets it, after what was read before it, as "@" is.
+    const std::string log = scratch("error.log");
+    readPgn(game("one", "1. e4 e5") + game("two", "\n\n" + std::string(L + 1, 'e')), log.c_str());
+    const std::string text = readAll(log);
+    EXPECT_NE(text.find("[Event ---> two]\n"
+                        "[Result ---> *]\n"
+                        "====> RESULT *\n"
+                        "PARSE-FEHLER\n"
+                        "lineno    = 11\n"
+                        "-> " +
+                        std::string(TOKEN_TOO_LONG) + "\n"),
+              std::string::npos)
+        << text.substr(0, 2000);
+}
+
+// Every pair counts toward the bound, whether its name is new, repeated or the pair skipped.
+TEST(PgnReader, AGameHasAtMostMaxTagPairs) {
+    EXPECT_NE(std::string(TOO_MANY_TAG_PAIRS).find(std::to_string(MAX_TAG_PAIRS) + " tag pairs"), std::string::npos);
+    auto pairs = [](int n, const std::string& pair) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            std::string p = pair;
+            const auto at = p.find('#');
+            if (at != std::string::npos) p.replace(at, 1, std::to_string(i));
+            out += p + "\n";
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string in;
+        const char* error;
+        std::size_t tags;
+    } cases[] = {
+        {"distinct names at the bound", pairs(MAX_TAG_PAIRS, "[T# \"v\"]"), "", MAX_TAG_PAIRS},
+        {"distinct names over it", pairs(MAX_TAG_PAIRS + 1, "[T# \"v\"]"), TOO_MANY_TAG_PAIRS, MAX_TAG_PAIRS},
+        {"one name repeated", pairs(MAX_TAG_PAIRS + 1, "[Event \"v\"]"), TOO_MANY_TAG_PAIRS, 1},
+        {"skipped pairs", pairs(MAX_TAG_PAIRS, "[T# x]") + "[White \"A\"]\n", TOO_MANY_TAG_PAIRS, 0},
+    };
+    for (const Case& c : cases) {
+        Read r = readPgn(c.in + "\n1. e4 *\n");
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.tags.size(), c.tags) << c.what;
+        EXPECT_EQ(r.moves.size(), *c.error ? 0u : 1u) << c.what;
+    }
+    // The bound is per game.
+    const std::string full = pairs(MAX_TAG_PAIRS, "[T# \"v\"]") + "1. e4 *\n\n";
+    Read two = readPgn(full + full);
+    EXPECT_EQ(two.error, "");
+    EXPECT_EQ(two.games, 2);
+
+    const std::string log = scratch("error.log");
+    readPgn("[Event \"x\"]\n" + pairs(MAX_TAG_PAIRS, "[Site \"y\"]") + "1. e4 *\n", log.c_str());
+    EXPECT_EQ(readAll(log), std::string("PARSE-FEHLER\nlineno    = 1001\n-> ") + TOO_MANY_TAG_PAIRS + "\n");
 }
 
 TEST(PgnReader, AnOverLongTokenIsLoggedWithItsLine) {
