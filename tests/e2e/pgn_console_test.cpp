@@ -177,7 +177,7 @@ TEST(PgnCommands, AGamesTagPairsAreBounded) {
         return text + "\n1. e4 *\n";
     }());
     RunResult r = runDral(dir, "PGNscan tags.pgn\nPGN repeated.pgn\ncreatebook tags.pgn b.bin 4\nquit\n", {},
-                          300, limitKb);
+                          dral_test::kHangBoundMs / 1000, limitKb);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 2000);
     const std::string tooMany = "Error - Game with more than 1000 tag pairs.\n";
