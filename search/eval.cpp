@@ -160,6 +160,18 @@ inline bool noPawnOn(const PTTe* e, int f) { return C == WHITE ? e->noWhitePawnO
 template <int C>
 inline unsigned passedFilesOf(const PTTe* e) { return C == WHITE ? e->wPassedFiles : e->bPassedFiles; }
 
+// A term for colour C, counted from White's view.
+template <int C>
+__attribute__((always_inline)) inline void award(int& d, int v) {
+    if constexpr (C == WHITE) d += v;
+    else d -= v;
+}
+template <int C>
+__attribute__((always_inline)) inline void penalise(int& d, int v) {
+    if constexpr (C == WHITE) d -= v;
+    else d += v;
+}
+
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline int diagMobility(const Board* b, int s) {
@@ -398,18 +410,6 @@ __attribute__((always_inline)) inline PawnCensus pawnCensus(uint64_t wp, uint64_
     return c;
 }
 
-// A term for colour C, counted from White's view.
-template <int C>
-__attribute__((always_inline)) inline void award(int& d, int v) {
-    if constexpr (C == WHITE) d += v;
-    else d -= v;
-}
-template <int C>
-__attribute__((always_inline)) inline void penalise(int& d, int v) {
-    if constexpr (C == WHITE) d -= v;
-    else d += v;
-}
-
 // One side's pawns (own, against the opponent's opp): duo, passed, isolated,
 // backward. census is that side's; returns its passed files. White's pawns
 // advance towards the row of RANK_8, Black's towards the row of RANK_1.
@@ -569,132 +569,149 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
 
 namespace {
 
-// A piece of kind PIECE on s near the enemy king on k (see TROPISM_RANGE).
-template <int PIECE>
-__attribute__((always_inline)) inline int tropism(int s, int k) {
+// A piece of colour C and kind PIECE on s near the enemy king on k (see
+// TROPISM_RANGE), added to v under the range test: most pieces are out of range.
+template <int C, int PIECE>
+__attribute__((always_inline)) inline void tropism(int& v, int s, int k) {
     const int d = distance[s][k];
-    if (d > TROPISM_RANGE) return 0;
-    if constexpr (PIECE == QUEEN) return QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d;
-    else if constexpr (PIECE == ROOK) return ROOK_TROPISM - ROOK_TROPISM_STEP * d;
-    else return MINOR_TROPISM - MINOR_TROPISM_STEP * d;
+    if (d > TROPISM_RANGE) return;
+    if constexpr (PIECE == QUEEN) award<C>(v, QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d);
+    else if constexpr (PIECE == ROOK) award<C>(v, ROOK_TROPISM - ROOK_TROPISM_STEP * d);
+    else award<C>(v, MINOR_TROPISM - MINOR_TROPISM_STEP * d);
 }
 
-// Each term below is colour C's, from C's own view; the Eval members take White's
-// less Black's. Always inline, like the pawn terms, so each colour's copy is
-// compiled with its choices fixed.
+// Each term below adds colour C's part to v, in White's view. Always inline and
+// summed into the one v, like the pawn terms: each colour's copy is compiled with
+// its choices fixed, and no second sum is carried through the loops.
 
 template <int C>
-__attribute__((always_inline)) inline int bishopTerms(const Board* b, const int* table) {
+__attribute__((always_inline)) inline void bishopTerms(const Board* b, const int* table, int& v) {
     const uint64_t bishops = C == WHITE ? b->wBishops : b->bBishops;
     const uint64_t enemyPawns = pawnsOf<XSIDE(C)>(b);
     const int enemyKing = kingOf<XSIDE(C)>(b);
-    int v = 0;
     for (uint64_t x = bishops; x;) {
         const int s = popLow(x);
-        v += table[relativeSquare<C>(s)];
-        v += tropism<BISHOP>(s, enemyKing);
-        v += diagMobility(b, s);
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, BISHOP>(v, s, enemyKing);
+        award<C>(v, diagMobility(b, s));
     }
     // Trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
     if ((bishops & squareMask[relativeSquare<C>(SQ_A7)]) && (enemyPawns & squareMask[relativeSquare<C>(SQ_B6)]))
-        v -= TRAPPED_BISHOP;
+        penalise<C>(v, TRAPPED_BISHOP);
     if ((bishops & squareMask[relativeSquare<C>(SQ_H7)]) && (enemyPawns & squareMask[relativeSquare<C>(SQ_G6)]))
-        v -= TRAPPED_BISHOP;
-    if (b->stats.count(C, BISHOP) >= 2) v += BISHOP_PAIR;
-    return v;
+        penalise<C>(v, TRAPPED_BISHOP);
+    if (b->stats.count(C, BISHOP) >= 2) award<C>(v, BISHOP_PAIR);
 }
 
-template <int C>
-__attribute__((always_inline)) inline int knightTerms(const Board* b, const int* table, const PTTe* e, int stage) {
+// BLOCKADE: the stage counts the blockade (every stage but the opening).
+template <int C, bool BLOCKADE>
+__attribute__((always_inline)) inline void knightTerms(const Board* b, const int* table, const PTTe* e, int stage,
+                                                       int& v) {
     constexpr int E = XSIDE(C);
     const uint64_t enemyPawns = pawnsOf<E>(b);
     const int enemyKing = kingOf<E>(b);
-    int v = 0;
     for (uint64_t x = C == WHITE ? b->wKnights : b->bKnights; x;) {
         const int s = popLow(x);
-        v += table[relativeSquare<C>(s)];
-        v += tropism<KNIGHT>(s, enemyKing);
-        // Beyond its sixth rank no enemy pawn can stand right in front of it.
-        if (stage != STAGE_OPENING && rankAtMost(relativeRow<C>(ROW(s)), RANK_6)) {
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, KNIGHT>(v, s, enemyKing);
+        // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
+        if (BLOCKADE &&
+            (C == WHITE ? rankAtMost(ROW(s), RANK_6) : rankAtLeast(ROW(s), relativeRow<BLACK>(RANK_6)))) {
             const int p = C == WHITE ? s - ONE_RANK : s + ONE_RANK;
             const int f = COL(p);
             // The knight must stop the front pawn of an enemy passed file.
             if ((enemyPawns & squareMask[p]) && (passedFilesOf<E>(e) >> f & 1u) &&
                 (C == WHITE ? msb(enemyPawns & fileMask[f]) : lsb(enemyPawns & fileMask[f])) == p)
-                v += (Eval::blockadeBonus[advanced<E>(ROW(p))] * stage) / STAGE_DIVISOR;
+                award<C>(v, (Eval::blockadeBonus[advanced<E>(ROW(p))] * stage) / STAGE_DIVISOR);
         }
     }
-    return v;
 }
 
 template <int C>
-__attribute__((always_inline)) inline int rookTerms(const Board* b, const int* table, const PTTe* e) {
+__attribute__((always_inline)) inline void rookTerms(const Board* b, const int* table, const PTTe* e, int& v) {
     constexpr int E = XSIDE(C);
     const int enemyKing = kingOf<E>(b);
-    int v = 0;
     int seventh = 0;
     // White from h1 towards a8, Black from a8 towards h1: the seventh-rank count grows in that order.
     for (uint64_t x = C == WHITE ? b->wRooks : b->bRooks; x;) {
         const int s = C == WHITE ? popHigh(x) : popLow(x);
         const int f = COL(s);
-        v += table[relativeSquare<C>(s)];
-        v += tropism<ROOK>(s, enemyKing);
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, ROOK>(v, s, enemyKing);
         if (ROW(s) == relativeRow<C>(RANK_7)) ++seventh;
-        if (noPawnOn<C>(e, f)) v += noPawnOn<E>(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        if (seventh == 2) v += ROOKS_ON_SEVENTH;
+        if (noPawnOn<C>(e, f)) award<C>(v, noPawnOn<E>(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+        if (seventh == 2) award<C>(v, ROOKS_ON_SEVENTH);
         const int m = lineMobility(b, s);
-        v += m;
-        if (m == 0) v -= ROOK_SHUT_IN;
-        else if (m == 1) v -= ROOK_ONE_MOVE;
+        award<C>(v, m);
+        if (m == 0) penalise<C>(v, ROOK_SHUT_IN);
+        else if (m == 1) penalise<C>(v, ROOK_ONE_MOVE);
     }
-    return v;
 }
 
 template <int C>
-__attribute__((always_inline)) inline int queenTerms(const Board* b) {
+__attribute__((always_inline)) inline void queenTerms(const Board* b, int& v) {
     const uint64_t queens = C == WHITE ? b->wQueens : b->bQueens;
     const int enemyKing = kingOf<XSIDE(C)>(b);
-    int v = 0;
-    for (uint64_t x = queens; x;) v += tropism<QUEEN>(popLow(x), enemyKing);
+    for (uint64_t x = queens; x;) tropism<C, QUEEN>(v, popLow(x), enemyKing);
     const uint64_t seventh = rowMask[relativeRow<C>(RANK_7)];
-    if ((queens & seventh) && ((C == WHITE ? b->wRooks : b->bRooks) & seventh)) v += QUEEN_ROOK_SEVENTH;
-    return v;
+    if ((queens & seventh) && ((C == WHITE ? b->wRooks : b->bRooks) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
 }
 
-// The king's file, castling and pawn shield; only ever a penalty.
+// The king's file, castling and pawn shield.
 template <int C>
-__attribute__((always_inline)) inline int kingSafetyTerms(const Board* b, const PTTe* e) {
+__attribute__((always_inline)) inline void kingSafetyTerms(const Board* b, const PTTe* e, int& v) {
     constexpr int E = XSIDE(C);
     const PositionStats& st = b->stats;
     const int k = kingOf<C>(b);
     const int f = COL(k);
-    int v = 0;
     if ((st.count(E, ROOK) || st.count(E, QUEEN)) && noPawnOn<C>(e, f))
-        v -= noPawnOn<E>(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
+        penalise<C>(v, noPawnOn<E>(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE);
     if (!(C == WHITE ? b->wCastled : b->bCastled) && !(b->castle & (C == WHITE ? WHITE_CASTLING : BLACK_CASTLING)))
-        v -= KING_UNCASTLED;
-    v -= Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, C == WHITE ? -ONE_RANK : ONE_RANK)];
-    return v;
+        penalise<C>(v, KING_UNCASTLED);
+    penalise<C>(v, Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, C == WHITE ? -ONE_RANK : ONE_RANK)]);
 }
 
 }  // namespace
 
 int Eval::bishop_eval(const Board* b, const int* table) const {
-    return bishopTerms<WHITE>(b, table) - bishopTerms<BLACK>(b, table);
+    int v = 0;
+    bishopTerms<WHITE>(b, table, v);
+    bishopTerms<BLACK>(b, table, v);
+    return v;
 }
 
 int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage) const {
-    return knightTerms<WHITE>(b, table, e, stage) - knightTerms<BLACK>(b, table, e, stage);
+    int v = 0;
+    // The stage tested once, not for every knight.
+    if (stage == STAGE_OPENING) {
+        knightTerms<WHITE, false>(b, table, e, stage, v);
+        knightTerms<BLACK, false>(b, table, e, stage, v);
+    } else {
+        knightTerms<WHITE, true>(b, table, e, stage, v);
+        knightTerms<BLACK, true>(b, table, e, stage, v);
+    }
+    return v;
 }
 
 int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
-    return rookTerms<WHITE>(b, table, e) - rookTerms<BLACK>(b, table, e);
+    int v = 0;
+    rookTerms<WHITE>(b, table, e, v);
+    rookTerms<BLACK>(b, table, e, v);
+    return v;
 }
 
-int Eval::queen_eval(const Board* b) const { return queenTerms<WHITE>(b) - queenTerms<BLACK>(b); }
+int Eval::queen_eval(const Board* b) const {
+    int v = 0;
+    queenTerms<WHITE>(b, v);
+    queenTerms<BLACK>(b, v);
+    return v;
+}
 
 int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     // Nothing while either king stands on the enemy's first two ranks.
     if (rankAtLeast(ROW(b->wKingSquare), RANK_7) || rankAtMost(ROW(b->bKingSquare), RANK_2)) return 0;
-    return kingSafetyTerms<WHITE>(b, e) - kingSafetyTerms<BLACK>(b, e);
+    int v = 0;
+    kingSafetyTerms<WHITE>(b, e, v);
+    kingSafetyTerms<BLACK>(b, e, v);
+    return v;
 }
