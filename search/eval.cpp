@@ -383,30 +383,39 @@ struct PawnCensus {
 };
 
 // Always inline, as are the side terms: as calls they cost the pawn evaluation a
-// slower layout of its per-pawn branches.
+// slower layout of its per-pawn branches. The sums are kept apart from the
+// struct until the end, so that they stay in registers through the loops.
 __attribute__((always_inline)) inline PawnCensus pawnCensus(uint64_t wp, uint64_t bp, const int* table) {
-    PawnCensus c = {{{0, 0, 0, 0, 0, 0, 0, 0}, {RANK_8, RANK_8, RANK_8, RANK_8, RANK_8, RANK_8, RANK_8, RANK_8}, 0},
-                    {{0, 0, 0, 0, 0, 0, 0, 0}, {RANK_1, RANK_1, RANK_1, RANK_1, RANK_1, RANK_1, RANK_1, RANK_1}, 0},
-                    0,
-                    0};
+    PawnCensus c;
     FileCensus& w = c.white;
     FileCensus& bl = c.black;
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+        w.count[f] = bl.count[f] = 0;
+        w.rear[f] = RANK_8;
+        bl.rear[f] = RANK_1;
+    }
+    int t = 0, d = 0;
     for (uint64_t x = wp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
-        c.tableSum += table[s];
-        if (w.count[f]++) c.doubled -= DOUBLED_PAWN;
+        t += table[s];
+        if (w.count[f]++) d -= DOUBLED_PAWN;
         w.rear[f] = r > w.rear[f] ? r : w.rear[f];
     }
     for (uint64_t x = bp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
-        c.tableSum -= table[Eval::mirror(s)];
-        if (bl.count[f]++) c.doubled += DOUBLED_PAWN;
+        t -= table[Eval::mirror(s)];
+        if (bl.count[f]++) d += DOUBLED_PAWN;
         bl.rear[f] = r < bl.rear[f] ? r : bl.rear[f];
     }
+    unsigned wFiles = 0, bFiles = 0;
     for (int f = FILE_A; f <= FILE_H; ++f) {
-        if (w.count[f]) w.files |= 1u << f;
-        if (bl.count[f]) bl.files |= 1u << f;
+        if (w.count[f]) wFiles |= 1u << f;
+        if (bl.count[f]) bFiles |= 1u << f;
     }
+    w.files = wFiles;
+    bl.files = bFiles;
+    c.tableSum = t;
+    c.doubled = d;
     return c;
 }
 
@@ -627,6 +636,17 @@ __attribute__((always_inline)) inline void knightTerms(const Board* b, const int
     }
 }
 
+// Takes colour C's next rook off x and returns its square: White's highest first,
+// Black's lowest. White clears its bit through the mask, which the loop compiles
+// to fewer instructions than popHigh's shift.
+template <int C>
+__attribute__((always_inline)) inline int nextRook(uint64_t& x) {
+    if constexpr (C == BLACK) return popLow(x);
+    const int s = msb(x);
+    x &= ~squareMask[s];
+    return s;
+}
+
 template <int C>
 __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* table, const PTTe* e, int& v) {
     constexpr int E = XSIDE(C);
@@ -634,7 +654,7 @@ __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* 
     int seventh = 0;
     // White from h1 towards a8, Black from a8 towards h1: the seventh-rank count grows in that order.
     for (uint64_t x = C == WHITE ? b->wRooks : b->bRooks; x;) {
-        const int s = C == WHITE ? popHigh(x) : popLow(x);
+        const int s = nextRook<C>(x);
         const int f = COL(s);
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, ROOK>(v, s, enemyKing);
