@@ -208,3 +208,8 @@ private:
 
 Move findMove(const MoveStack& list, int from, int to, int promPiece);
 bool moveInList(const Move& m, const std::vector<Move>& v);
+
+// Rank comparisons on rows (ROW, RANK_*): a higher rank is a smaller row, so a bare
+// `row >= RANK_6` means rank 6 or lower. These read the way they compare.
+constexpr bool rankAtLeast(int row, int rank) { return row <= rank; }  // on rank or nearer rank 8
+constexpr bool rankAtMost(int row, int rank) { return row >= rank; }   // on rank or nearer rank 1

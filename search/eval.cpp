@@ -1,10 +1,8 @@
 // Staged static evaluation. Everything is summed in White's view and turned
 // to the side to move's view at the end; divisions truncate toward zero.
-// The piece terms stand twice, for White and then mirrored for Black: the colours
-// scan their men in opposite orders and differ in masks, rows and square
-// arithmetic, and one colour-generic version would carry those choices into the
-// innermost loops. The pawn terms are one template over the colour, always
-// inlined, so each colour's copy is compiled with its choices fixed.
+// The pawn and piece terms are templates over the colour, always inlined, so each
+// colour's copy is compiled with its scan order, masks, rows and square arithmetic
+// fixed instead of carrying those choices into the innermost loops.
 #include "search/eval.h"
 
 #include <iostream>
@@ -113,8 +111,9 @@ constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, 
 constexpr int OPENING_MEN = 12, MIDDLE_MEN = 10, ENDGAME_MEN = 6;
 constexpr int pairTable(int stage) { return stage >= STAGE_LATE_MIDDLE; }
 
-// Files the terms test (file 0 is the a-file).
+// Files the terms test (file 0 is the a-file), and how many there are.
 constexpr int FILE_A = 0, FILE_C = 2, FILE_F = 5, FILE_H = 7;
+constexpr int FILE_COUNT = 8;
 
 constexpr int WHITE_CASTLING = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;
 constexpr int BLACK_CASTLING = CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
@@ -142,6 +141,36 @@ __attribute__((always_inline)) inline int shieldCount(uint64_t pawns, int k, int
 }
 
 inline int sideView(const Board* b, int s) { return b->side == WHITE ? s : -s; }
+
+// Colour C's side of the board. relativeSquare and relativeRow give C's square or
+// row as White would see it (Black's mirrored), so that one rule serves both colours.
+template <int C>
+inline int relativeSquare(int sq) { return C == WHITE ? sq : Eval::mirror(sq); }
+template <int C>
+constexpr int relativeRow(int row) { return C == WHITE ? row : RANK_1 - row; }
+// How many rows a pawn of colour C on row has come from C's first rank.
+template <int C>
+constexpr int advanced(int row) { return RANK_1 - relativeRow<C>(row); }
+template <int C>
+inline uint64_t pawnsOf(const Board* b) { return C == WHITE ? b->wPawns : b->bPawns; }
+template <int C>
+inline int kingOf(const Board* b) { return C == WHITE ? b->wKingSquare : b->bKingSquare; }
+template <int C>
+inline bool noPawnOn(const PTTe* e, int f) { return C == WHITE ? e->noWhitePawnOn(f) : e->noBlackPawnOn(f); }
+template <int C>
+inline unsigned passedFilesOf(const PTTe* e) { return C == WHITE ? e->wPassedFiles : e->bPassedFiles; }
+
+// A term for colour C, counted from White's view.
+template <int C>
+__attribute__((always_inline)) inline void award(int& d, int v) {
+    if constexpr (C == WHITE) d += v;
+    else d -= v;
+}
+template <int C>
+__attribute__((always_inline)) inline void penalise(int& d, int v) {
+    if constexpr (C == WHITE) d -= v;
+    else d += v;
+}
 
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -336,63 +365,80 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
 namespace {
 
-// The file census: how many pawns of each side stand on each file (count), each
-// file's rearmost pawn (rear: White's greatest row, 0 when none; Black's
-// smallest, 7 when none) and the files that hold one. Adds the table sum to t
-// and the doubled pawns to d. Always inline, as are the side terms: as calls
-// they cost the pawn evaluation a slower layout of its per-pawn branches.
-__attribute__((always_inline)) inline void pawnCensus(uint64_t wp, uint64_t bp, const int* table,
-                                                      int (&wCount)[8], int (&bCount)[8], int (&wRear)[8],
-                                                      int (&bRear)[8], unsigned& wFiles, unsigned& bFiles,
-                                                      int& t, int& d) {
+// One side's pawns by file: how many stand on each (count), the row of the rearmost
+// one (rear: White's greatest row, RANK_8 when none; Black's smallest, RANK_1 when
+// none) and the files that hold one.
+struct FileCensus {
+    int count[FILE_COUNT];
+    int rear[FILE_COUNT];
+    unsigned files;
+};
+
+// Both sides' file census, the table sum (White's view) and the doubled pawns'
+// part of the structure sum.
+struct PawnCensus {
+    FileCensus white, black;
+    int tableSum;
+    int doubled;
+};
+
+// Always inline, as are the side terms: as calls they cost the pawn evaluation a
+// slower layout of its per-pawn branches. The sums are kept apart from the
+// struct until the end, so that they stay in registers through the loops.
+__attribute__((always_inline)) inline PawnCensus pawnCensus(uint64_t wp, uint64_t bp, const int* table) {
+    PawnCensus c;
+    FileCensus& w = c.white;
+    FileCensus& bl = c.black;
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+        w.count[f] = bl.count[f] = 0;
+        w.rear[f] = RANK_8;
+        bl.rear[f] = RANK_1;
+    }
+    int t = 0, d = 0;
     for (uint64_t x = wp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
         t += table[s];
-        if (wCount[f]++) d -= DOUBLED_PAWN;
-        wRear[f] = r > wRear[f] ? r : wRear[f];
+        if (w.count[f]++) d -= DOUBLED_PAWN;
+        w.rear[f] = r > w.rear[f] ? r : w.rear[f];
     }
     for (uint64_t x = bp; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
         t -= table[Eval::mirror(s)];
-        if (bCount[f]++) d += DOUBLED_PAWN;
-        bRear[f] = r < bRear[f] ? r : bRear[f];
+        if (bl.count[f]++) d += DOUBLED_PAWN;
+        bl.rear[f] = r < bl.rear[f] ? r : bl.rear[f];
     }
-    for (int f = 0; f < 8; ++f) {
-        if (wCount[f]) wFiles |= 1u << f;
-        if (bCount[f]) bFiles |= 1u << f;
+    unsigned wFiles = 0, bFiles = 0;
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+        if (w.count[f]) wFiles |= 1u << f;
+        if (bl.count[f]) bFiles |= 1u << f;
     }
-}
-
-// A term for colour C, counted from White's view.
-template <int C>
-__attribute__((always_inline)) inline void award(int& d, int v) {
-    if constexpr (C == WHITE) d += v;
-    else d -= v;
-}
-template <int C>
-__attribute__((always_inline)) inline void penalise(int& d, int v) {
-    if constexpr (C == WHITE) d -= v;
-    else d += v;
+    w.files = wFiles;
+    bl.files = bFiles;
+    c.tableSum = t;
+    c.doubled = d;
+    return c;
 }
 
 // One side's pawns (own, against the opponent's opp): duo, passed, isolated,
-// backward. count and rear are that side's census rows; returns its passed files.
-// White's pawns advance towards row 0, Black's towards row 7.
+// backward. census is that side's; returns its passed files. White's pawns
+// advance towards the row of RANK_8, Black's towards the row of RANK_1.
 template <int C>
-__attribute__((always_inline)) inline unsigned sideTerms(uint64_t own, uint64_t opp, const int (&count)[8],
-                                                         const int (&rear)[8], int stage, int& d) {
+__attribute__((always_inline)) inline unsigned sideTerms(uint64_t own, uint64_t opp, const FileCensus& census,
+                                                         int stage, int& d) {
+    const int(&count)[FILE_COUNT] = census.count;
+    const int(&rear)[FILE_COUNT] = census.rear;
     unsigned passedFiles = 0;
-    bool isoCounted[8] = {false, false, false, false, false, false, false, false};
+    bool isoCounted[FILE_COUNT] = {false, false, false, false, false, false, false, false};
     for (uint64_t x = own; x;) {
         const int s = popLow(x), f = COL(s), r = ROW(s);
-        if (f < 7 && (own & squareMask[s + 1])) award<C>(d, PAWN_DUO);
+        if (f < FILE_H && (own & squareMask[s + ONE_FILE])) award<C>(d, PAWN_DUO);
         const bool passed = !(opp & (C == WHITE ? whitePassedMask[s] : blackPassedMask[s]));
         if (passed) {
-            award<C>(d, (Eval::passedBonus[C == WHITE ? 7 - r : r] * stage) / STAGE_DIVISOR);
+            award<C>(d, (Eval::passedBonus[advanced<C>(r)] * stage) / STAGE_DIVISOR);
             passedFiles |= 1u << f;
         }
-        const bool left = f > 0 && count[f - 1];
-        const bool right = f < 7 && count[f + 1];
+        const bool left = f > FILE_A && count[f - 1];
+        const bool right = f < FILE_H && count[f + 1];
         const bool isolated = !left && !right;
         if (isolated) {
             if (count[f] == 1) {
@@ -412,16 +458,16 @@ __attribute__((always_inline)) inline unsigned sideTerms(uint64_t own, uint64_t 
 // Connected passers far enough up the board; the pair (f, f+1) counts once.
 inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned bPassed, int stage) {
     int d = 0;
-    for (int f = 0; f < 7; ++f) {
+    for (int f = FILE_A; f < FILE_H; ++f) {
         if ((wPassed >> f & 3u) == 3u) {
             const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
             const int rb = ROW(__builtin_ctzll(wp & fileMask[f + 1]));
-            if (ra <= RANK_5 && rb <= RANK_5 && ra - rb <= 1 && rb - ra <= 1) d += CONNECTED_PASSERS * stage;
+            if (rankAtLeast(ra, RANK_5) && rankAtLeast(rb, RANK_5) && ra - rb <= 1 && rb - ra <= 1) d += CONNECTED_PASSERS * stage;
         }
         if ((bPassed >> f & 3u) == 3u) {
             const int ra = ROW(msb(bp & fileMask[f]));
             const int rb = ROW(msb(bp & fileMask[f + 1]));
-            if (ra >= RANK_4 && rb >= RANK_4 && ra - rb <= 1 && rb - ra <= 1) d -= CONNECTED_PASSERS * stage;
+            if (rankAtMost(ra, RANK_4) && rankAtMost(rb, RANK_4) && ra - rb <= 1 && rb - ra <= 1) d -= CONNECTED_PASSERS * stage;
         }
     }
     return d;
@@ -445,8 +491,8 @@ inline int outsideDistance(unsigned others, unsigned passers) {
 
 // The outside passer: the side whose passer stands further outside.
 inline int outsidePasser(unsigned wFiles, unsigned bFiles, unsigned wPassed, unsigned bPassed, int stage) {
-    const int oW = outsideDistance(bFiles & ~bPassed & 0xFFu, wPassed);
-    const int oB = outsideDistance(wFiles & ~wPassed & 0xFFu, bPassed);
+    const int oW = outsideDistance(bFiles & ~bPassed & PTTe::ALL_FILES, wPassed);
+    const int oB = outsideDistance(wFiles & ~wPassed & PTTe::ALL_FILES, bPassed);
     if (oW == oB) return 0;
     const int amount = (stage - 1) * Eval::outsideBonus[oW > oB ? oW - oB : oB - oW];
     return oW > oB ? amount : -amount;
@@ -463,17 +509,12 @@ inline int scaleByStage(int stage, int d) {
 
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
     const uint64_t wp = b->wPawns, bp = b->bPawns;
-    int t = 0, d = 0;
+    const PawnCensus census = pawnCensus(wp, bp, table);
+    const unsigned wFiles = census.white.files, bFiles = census.black.files;
+    int d = census.doubled;
 
-    int wCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int bCount[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int wRear[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int bRear[8] = {7, 7, 7, 7, 7, 7, 7, 7};
-    unsigned wFiles = 0, bFiles = 0;
-    pawnCensus(wp, bp, table, wCount, bCount, wRear, bRear, wFiles, bFiles, t, d);
-
-    const unsigned wPassed = sideTerms<WHITE>(wp, bp, wCount, wRear, stage, d);
-    const unsigned bPassed = sideTerms<BLACK>(bp, wp, bCount, bRear, stage, d);
+    const unsigned wPassed = sideTerms<WHITE>(wp, bp, census.white, stage, d);
+    const unsigned bPassed = sideTerms<BLACK>(bp, wp, census.black, stage, d);
 
     d += connectedPassers(wp, bp, wPassed, bPassed, stage);
     if (stage >= STAGE_LATE_MIDDLE && wp && bp) d += outsidePasser(wFiles, bFiles, wPassed, bPassed, stage);
@@ -482,7 +523,7 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
     PTTe* slot = b->ptt->slot(b->zp1);
     slot->key = static_cast<int>(b->zp2);
     slot->setInfo(stage, wFiles, bFiles);
-    slot->score = static_cast<int16_t>(t + d);
+    slot->score = static_cast<int16_t>(census.tableSum + d);
     slot->wPassedFiles = static_cast<uint8_t>(wPassed);
     slot->bPassedFiles = static_cast<uint8_t>(bPassed);
     entry = slot;
@@ -516,7 +557,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
             const int f = lowBit8(files);
             const int s = msb(b->bPawns & fileMask[f]);
             if (fileMask[f] & ~((squareMask[s] << 1) - 1) & occ) continue;  // path to f1 blocked
-            const int n = 7 - ROW(s);
+            const int n = RANK_1 - ROW(s);
             const int k = distance[b->wKingSquare][SQ_A1 + f];
             if (!whiteToMove) {
                 if (n < k && n < bl) bl = 2 * n - 1;
@@ -535,133 +576,162 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
 
 // ---------------------------------------------------------------- pieces
 
+namespace {
+
+// A piece of colour C and kind PIECE on s near the enemy king on k (see
+// TROPISM_RANGE), added to v under the range test: most pieces are out of range.
+template <int C, int PIECE>
+__attribute__((always_inline)) inline void tropism(int& v, int s, int k) {
+    const int d = distance[s][k];
+    if (d > TROPISM_RANGE) return;
+    if constexpr (PIECE == QUEEN) award<C>(v, QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d);
+    else if constexpr (PIECE == ROOK) award<C>(v, ROOK_TROPISM - ROOK_TROPISM_STEP * d);
+    else award<C>(v, MINOR_TROPISM - MINOR_TROPISM_STEP * d);
+}
+
+// Each term below adds colour C's part to v, in White's view. Always inline and
+// summed into the one v, like the pawn terms: each colour's copy is compiled with
+// its choices fixed, and no second sum is carried through the loops.
+
+template <int C>
+__attribute__((always_inline)) inline void bishopTerms(const Board* b, const int* table, int& v) {
+    const uint64_t bishops = C == WHITE ? b->wBishops : b->bBishops;
+    const uint64_t enemyPawns = pawnsOf<XSIDE(C)>(b);
+    const int enemyKing = kingOf<XSIDE(C)>(b);
+    for (uint64_t x = bishops; x;) {
+        const int s = popLow(x);
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, BISHOP>(v, s, enemyKing);
+        award<C>(v, diagMobility(b, s));
+    }
+    // Trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
+    if ((bishops & squareMask[relativeSquare<C>(SQ_A7)]) && (enemyPawns & squareMask[relativeSquare<C>(SQ_B6)]))
+        penalise<C>(v, TRAPPED_BISHOP);
+    if ((bishops & squareMask[relativeSquare<C>(SQ_H7)]) && (enemyPawns & squareMask[relativeSquare<C>(SQ_G6)]))
+        penalise<C>(v, TRAPPED_BISHOP);
+    if (b->stats.count(C, BISHOP) >= 2) award<C>(v, BISHOP_PAIR);
+}
+
+// BLOCKADE: the stage counts the blockade (every stage but the opening).
+template <int C, bool BLOCKADE>
+__attribute__((always_inline)) inline void knightTerms(const Board* b, const int* table, const PTTe* e, int stage,
+                                                       int& v) {
+    constexpr int E = XSIDE(C);
+    const uint64_t enemyPawns = pawnsOf<E>(b);
+    const int enemyKing = kingOf<E>(b);
+    for (uint64_t x = C == WHITE ? b->wKnights : b->bKnights; x;) {
+        const int s = popLow(x);
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, KNIGHT>(v, s, enemyKing);
+        // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
+        if (BLOCKADE &&
+            (C == WHITE ? rankAtMost(ROW(s), RANK_6) : rankAtLeast(ROW(s), relativeRow<BLACK>(RANK_6)))) {
+            const int p = C == WHITE ? s - ONE_RANK : s + ONE_RANK;
+            const int f = COL(p);
+            // The knight must stop the front pawn of an enemy passed file.
+            if ((enemyPawns & squareMask[p]) && (passedFilesOf<E>(e) >> f & 1u) &&
+                (C == WHITE ? msb(enemyPawns & fileMask[f]) : lsb(enemyPawns & fileMask[f])) == p)
+                award<C>(v, (Eval::blockadeBonus[advanced<E>(ROW(p))] * stage) / STAGE_DIVISOR);
+        }
+    }
+}
+
+// Takes colour C's next rook off x and returns its square: White's highest first,
+// Black's lowest. White clears its bit through the mask, which the loop compiles
+// to fewer instructions than popHigh's shift.
+template <int C>
+__attribute__((always_inline)) inline int nextRook(uint64_t& x) {
+    if constexpr (C == BLACK) return popLow(x);
+    const int s = msb(x);
+    x &= ~squareMask[s];
+    return s;
+}
+
+template <int C>
+__attribute__((always_inline)) inline void rookTerms(const Board* b, const int* table, const PTTe* e, int& v) {
+    constexpr int E = XSIDE(C);
+    const int enemyKing = kingOf<E>(b);
+    int seventh = 0;
+    // White from h1 towards a8, Black from a8 towards h1: the seventh-rank count grows in that order.
+    for (uint64_t x = C == WHITE ? b->wRooks : b->bRooks; x;) {
+        const int s = nextRook<C>(x);
+        const int f = COL(s);
+        award<C>(v, table[relativeSquare<C>(s)]);
+        tropism<C, ROOK>(v, s, enemyKing);
+        if (ROW(s) == relativeRow<C>(RANK_7)) ++seventh;
+        if (noPawnOn<C>(e, f)) award<C>(v, noPawnOn<E>(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+        if (seventh == 2) award<C>(v, ROOKS_ON_SEVENTH);
+        const int m = lineMobility(b, s);
+        award<C>(v, m);
+        if (m == 0) penalise<C>(v, ROOK_SHUT_IN);
+        else if (m == 1) penalise<C>(v, ROOK_ONE_MOVE);
+    }
+}
+
+template <int C>
+__attribute__((always_inline)) inline void queenTerms(const Board* b, int& v) {
+    const uint64_t queens = C == WHITE ? b->wQueens : b->bQueens;
+    const int enemyKing = kingOf<XSIDE(C)>(b);
+    for (uint64_t x = queens; x;) tropism<C, QUEEN>(v, popLow(x), enemyKing);
+    const uint64_t seventh = rowMask[relativeRow<C>(RANK_7)];
+    if ((queens & seventh) && ((C == WHITE ? b->wRooks : b->bRooks) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
+}
+
+// The king's file, castling and pawn shield.
+template <int C>
+__attribute__((always_inline)) inline void kingSafetyTerms(const Board* b, const PTTe* e, int& v) {
+    constexpr int E = XSIDE(C);
+    const PositionStats& st = b->stats;
+    const int k = kingOf<C>(b);
+    const int f = COL(k);
+    if ((st.count(E, ROOK) || st.count(E, QUEEN)) && noPawnOn<C>(e, f))
+        penalise<C>(v, noPawnOn<E>(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE);
+    if (!(C == WHITE ? b->wCastled : b->bCastled) && !(b->castle & (C == WHITE ? WHITE_CASTLING : BLACK_CASTLING)))
+        penalise<C>(v, KING_UNCASTLED);
+    penalise<C>(v, Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, C == WHITE ? -ONE_RANK : ONE_RANK)]);
+}
+
+}  // namespace
+
 int Eval::bishop_eval(const Board* b, const int* table) const {
     int v = 0;
-    const uint64_t wp = b->wPawns, bp = b->bPawns;
-    for (uint64_t x = b->wBishops; x;) {
-        const int s = popLow(x);
-        v += table[s];
-        const int d = distance[s][b->bKingSquare];
-        if (d <= TROPISM_RANGE) v += MINOR_TROPISM - MINOR_TROPISM_STEP * d;
-        v += diagMobility(b, s);
-    }
-    // Bishops trapped on a7 or h7 by a pawn on b6 or g6: one test per corner, not per bishop.
-    if ((b->wBishops & squareMask[SQ_A7]) && (bp & squareMask[SQ_B6])) v -= TRAPPED_BISHOP;
-    if ((b->wBishops & squareMask[SQ_H7]) && (bp & squareMask[SQ_G6])) v -= TRAPPED_BISHOP;
-    if (b->stats.nWhiteBishops >= 2) v += BISHOP_PAIR;
-    for (uint64_t x = b->bBishops; x;) {
-        const int s = popLow(x);
-        v -= table[mirror(s)];
-        const int d = distance[s][b->wKingSquare];
-        if (d <= TROPISM_RANGE) v -= MINOR_TROPISM - MINOR_TROPISM_STEP * d;
-        v -= diagMobility(b, s);
-    }
-    if ((b->bBishops & squareMask[SQ_A2]) && (wp & squareMask[SQ_B3])) v += TRAPPED_BISHOP;
-    if ((b->bBishops & squareMask[SQ_H2]) && (wp & squareMask[SQ_G3])) v += TRAPPED_BISHOP;
-    if (b->stats.bBlackBishops >= 2) v -= BISHOP_PAIR;
+    bishopTerms<WHITE>(b, table, v);
+    bishopTerms<BLACK>(b, table, v);
     return v;
 }
 
 int Eval::knight_eval(const Board* b, const int* table, const PTTe* e, int stage) const {
     int v = 0;
-    const uint64_t wp = b->wPawns, bp = b->bPawns;
-    for (uint64_t x = b->wKnights; x;) {
-        const int s = popLow(x);
-        v += table[s];
-        const int d = distance[s][b->bKingSquare];
-        if (d <= TROPISM_RANGE) v += MINOR_TROPISM - MINOR_TROPISM_STEP * d;
-        if (stage != STAGE_OPENING && ROW(s) >= RANK_6) {
-            const int p = s - ONE_RANK;
-            const int f = COL(p);
-            // The knight must stop the front pawn of a Black passed file.
-            if ((bp & squareMask[p]) && (e->bPassedFiles >> f & 1u) && msb(bp & fileMask[f]) == p)
-                v += (blockadeBonus[ROW(p)] * stage) / STAGE_DIVISOR;
-        }
-    }
-    for (uint64_t x = b->bKnights; x;) {
-        const int s = popLow(x);
-        v -= table[mirror(s)];
-        const int d = distance[s][b->wKingSquare];
-        if (d <= TROPISM_RANGE) v -= MINOR_TROPISM - MINOR_TROPISM_STEP * d;
-        if (stage != STAGE_OPENING && ROW(s) <= RANK_3) {
-            const int p = s + ONE_RANK;
-            const int f = COL(p);
-            if ((wp & squareMask[p]) && (e->wPassedFiles >> f & 1u) && lsb(wp & fileMask[f]) == p)
-                v -= (blockadeBonus[7 - ROW(p)] * stage) / STAGE_DIVISOR;
-        }
+    // The stage tested once, not for every knight.
+    if (stage == STAGE_OPENING) {
+        knightTerms<WHITE, false>(b, table, e, stage, v);
+        knightTerms<BLACK, false>(b, table, e, stage, v);
+    } else {
+        knightTerms<WHITE, true>(b, table, e, stage, v);
+        knightTerms<BLACK, true>(b, table, e, stage, v);
     }
     return v;
 }
 
 int Eval::rook_eval(const Board* b, const int* table, const PTTe* e) const {
     int v = 0;
-    int seventh = 0;
-    // White from h1 towards a8: the seventh-rank count grows in that order.
-    for (uint64_t x = b->wRooks; x;) {
-        const int s = msb(x);
-        x &= ~squareMask[s];
-        const int f = COL(s);
-        v += table[s];
-        const int d = distance[s][b->bKingSquare];
-        if (d <= TROPISM_RANGE) v += ROOK_TROPISM - ROOK_TROPISM_STEP * d;
-        if (ROW(s) == RANK_7) ++seventh;
-        if (e->noWhitePawnOn(f)) v += e->noBlackPawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        if (seventh == 2) v += ROOKS_ON_SEVENTH;
-        const int m = lineMobility(b, s);
-        v += m;
-        if (m == 0) v -= ROOK_SHUT_IN;
-        else if (m == 1) v -= ROOK_ONE_MOVE;
-    }
-    seventh = 0;
-    for (uint64_t x = b->bRooks; x;) {
-        const int s = popLow(x);
-        const int f = COL(s);
-        v -= table[mirror(s)];
-        const int d = distance[s][b->wKingSquare];
-        if (d <= TROPISM_RANGE) v -= ROOK_TROPISM - ROOK_TROPISM_STEP * d;
-        if (ROW(s) == RANK_2) ++seventh;
-        if (e->noBlackPawnOn(f)) v -= e->noWhitePawnOn(f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE;
-        if (seventh == 2) v -= ROOKS_ON_SEVENTH;
-        const int m = lineMobility(b, s);
-        v -= m;
-        if (m == 0) v += ROOK_SHUT_IN;
-        else if (m == 1) v += ROOK_ONE_MOVE;
-    }
+    rookTerms<WHITE>(b, table, e, v);
+    rookTerms<BLACK>(b, table, e, v);
     return v;
 }
 
 int Eval::queen_eval(const Board* b) const {
     int v = 0;
-    for (uint64_t x = b->wQueens; x;) {
-        const int d = distance[popLow(x)][b->bKingSquare];
-        if (d <= TROPISM_RANGE) v += QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d;
-    }
-    if ((b->wQueens & rowMask[RANK_7]) && (b->wRooks & rowMask[RANK_7])) v += QUEEN_ROOK_SEVENTH;
-    for (uint64_t x = b->bQueens; x;) {
-        const int d = distance[popLow(x)][b->wKingSquare];
-        if (d <= TROPISM_RANGE) v -= QUEEN_TROPISM - QUEEN_TROPISM_LINEAR * d + QUEEN_TROPISM_SQUARE * d * d;
-    }
-    if ((b->bQueens & rowMask[RANK_2]) && (b->bRooks & rowMask[RANK_2])) v -= QUEEN_ROOK_SEVENTH;
+    queenTerms<WHITE>(b, v);
+    queenTerms<BLACK>(b, v);
     return v;
 }
 
 int Eval::king_safety_score(const Board* b, const PTTe* e) const {
-    const int wk = b->wKingSquare, bk = b->bKingSquare;
-    if (ROW(wk) <= RANK_7 || ROW(bk) >= RANK_2) return 0;
-    const PositionStats& st = b->stats;
-    const uint64_t wp = b->wPawns, bp = b->bPawns;
+    // Nothing while either king stands on the enemy's first two ranks.
+    if (rankAtLeast(ROW(b->wKingSquare), RANK_7) || rankAtMost(ROW(b->bKingSquare), RANK_2)) return 0;
     int v = 0;
-
-    const int wf = COL(wk);
-    if ((st.bBlackRooks || st.bBlackQueens) && e->noWhitePawnOn(wf))
-        v -= e->noBlackPawnOn(wf) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
-    if (!b->wCastled && !(b->castle & WHITE_CASTLING)) v -= KING_UNCASTLED;
-    v -= shieldPenalty[shieldCount(wp, wk, -ONE_RANK)];
-
-    const int bf = COL(bk);
-    if ((st.nWhiteRooks || st.nWhiteQueens) && e->noBlackPawnOn(bf))
-        v += e->noWhitePawnOn(bf) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE;
-    if (!b->bCastled && !(b->castle & BLACK_CASTLING)) v += KING_UNCASTLED;
-    v += shieldPenalty[shieldCount(bp, bk, ONE_RANK)];
+    kingSafetyTerms<WHITE>(b, e, v);
+    kingSafetyTerms<BLACK>(b, e, v);
     return v;
 }
