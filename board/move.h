@@ -14,8 +14,10 @@ constexpr int ROW(int sq) { return sq >> 3; }
 // The rows ROW gives, by rank: row 0 is rank 8.
 constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6, RANK_1 = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
+// Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is -ONE_RANK.
+constexpr int ONE_RANK = 8;
 // The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
-constexpr int forwardStep(int colour) { return colour == WHITE ? -8 : 8; }
+constexpr int forwardStep(int colour) { return colour == WHITE ? -ONE_RANK : ONE_RANK; }
 
 // Squares, 0 = a8 .. 63 = h1.
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;

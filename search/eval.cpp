@@ -97,10 +97,8 @@ constexpr int KING_UNCASTLED = 26;
 constexpr int SHIELD_FRONT = 4, SHIELD_FRONT_FAR = 2;
 constexpr int SHIELD_SIDE = 2, SHIELD_SIDE_FAR = 1;
 
-// Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is
-// -ONE_RANK, a file nearer the a-file -ONE_FILE. White's pawns advance by
-// -ONE_RANK, Black's by +ONE_RANK.
-constexpr int ONE_RANK = 8, ONE_FILE = 1;
+// A file nearer the a-file is -ONE_FILE (a rank nearer rank 8 is -ONE_RANK).
+constexpr int ONE_FILE = 1;
 
 // Stages; the knight and bishop tables have one entry for stages 0-1 and one for 2-3.
 constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, STAGE_ENDGAME = 3;
@@ -626,7 +624,7 @@ __attribute__((always_inline)) inline void knightTerms(const Board* b, const int
         // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
         if (BLOCKADE &&
             (C == WHITE ? rankAtMost(ROW(s), RANK_6) : rankAtLeast(ROW(s), relativeRow<BLACK>(RANK_6)))) {
-            const int p = C == WHITE ? s - ONE_RANK : s + ONE_RANK;
+            const int p = s + forwardStep(C);
             const int f = COL(p);
             // The knight must stop the front pawn of an enemy passed file.
             if ((enemyPawns & squareMask[p]) && (passedFilesOf<E>(e) >> f & 1u) &&
@@ -688,7 +686,7 @@ __attribute__((always_inline)) inline void kingSafetyTerms(const Board* b, const
         penalise<C>(v, noPawnOn<E>(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE);
     if (!(C == WHITE ? b->wCastled : b->bCastled) && !(b->castle & (C == WHITE ? WHITE_CASTLING : BLACK_CASTLING)))
         penalise<C>(v, KING_UNCASTLED);
-    penalise<C>(v, Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, C == WHITE ? -ONE_RANK : ONE_RANK)]);
+    penalise<C>(v, Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, forwardStep(C))]);
 }
 
 }  // namespace
