@@ -156,7 +156,9 @@ def include_tree(path):
     Paths as the compiler opened them."""
     edges, skipped = [], []
     stack = []
-    prelude = True  # the command line's own includes come before the main file
+    # The command line's own includes come before the main file (and after the
+    # working directory that -g names).
+    prelude, command_line = True, False
     pending = None
     with open(path, "rb") as f:
         for raw in f:
@@ -196,7 +198,9 @@ def include_tree(path):
                 stack.pop()
                 if not stack:
                     raise Unfollowable("a line marker that leaves the main file")
-            elif prelude and len(stack) == 1 and name not in ("<built-in>", "<command-line>"):
+            elif name == "<command-line>":
+                command_line = True
+            elif command_line and len(stack) == 1 and name != "<built-in>":
                 prelude = False
     if pending is not None:
         skipped.append(pending)

@@ -130,10 +130,6 @@ append shell/stringtools.h '#include "shell/controller.h"'
 case_done service_hands_on build
 expect_refused service_hands_on "shell/stringtools.h: shell/controller.h "
 
-append search/hash.h '#include "search/eval.h"'
-case_done table_reaches_search build
-expect_refused table_reaches_search "search/hash.h: search/eval.h "
-
 # What a system header includes drops out of the user-header lists (-MM).
 append board/capture_push.h '#include "board/quiet.h"'
 add board/quiet.h $'#pragma once\n#pragma GCC system_header\n#include "shell/controller.h"'
@@ -186,6 +182,11 @@ expect_refused outside_source "extra/board_more.cpp: a source of the engine outs
 append board/dump.cpp $'class XBoardInterface { public: static XBoardInterface* getHandle(); };\nvoid* dumpProtocolHandle() { return XBoardInterface::getHandle(); }'
 case_done declared build
 expect_refused declared "board/dump.cpp: XBoardInterface::getHandle\\(\\) \\(defined in shell/xboard.cpp\\)"
+
+# Nearly every source includes hash.h: its undoing is rebuilt with the last case.
+append search/hash.h '#include "search/eval.h"'
+case_done table_reaches_search build
+expect_refused table_reaches_search "search/hash.h: search/eval.h "
 
 # Last, as its new include folder rebuilds the whole library: a copy of a shell/
 # header, generated under a board/ name.
