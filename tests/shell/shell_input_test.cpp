@@ -231,11 +231,12 @@ struct TerminalRun {
 // back into it. Keys typed in a KeyMode (during) are taken, then the child
 // prompts "P> " and reads up to reads lines, writing each as [line], or <end> at
 // the end of input. Once the terminal shows the prompt and shown after it, the
-// keys after are typed. The keys taken must press a key as pressed says; with
+// keys after are typed. The keys taken must press a key as pressed says; the
+// keys later are typed once those are taken, and taken as the KeyMode ends. With
 // ignoreInterrupt the child ignores SIGINT, as one started in the background does.
 TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setup, const std::string& during,
                      const std::string& shown, const std::string& after, int reads, bool pressed = true,
-                     bool ignoreInterrupt = false) {
+                     bool ignoreInterrupt = false, const std::string& later = "") {
     TerminalRun run{"", -1};
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
@@ -258,6 +259,7 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
             input::KeyMode keys(true);
             char c;
             if (::read(go[0], &c, 1) != 1 || input::keyPressed() != pressed) ::_exit(98);
+            if (!later.empty() && ::read(go[0], &c, 1) != 1) ::_exit(98);
         }
         for (int i = 0; i < reads; ++i) {
             std::cout << "P> " << std::flush;
@@ -285,16 +287,28 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
             return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
         },
         60000);
-    if (keyMode) {
-        put(master, during);
-        // All of them reach the terminal's input before the child takes them.
+    // All of the keys reach the terminal's input before the child takes them.
+    auto typed = [&](const std::string& keys) {
+        put(master, keys);
         dral_test::waitUntil(
             [&] {
                 int n = 0;
-                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(during.size());
+                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(keys.size());
             },
             60000);
         put(go[1], "g");
+    };
+    if (keyMode) {
+        typed(during);
+        if (!later.empty()) {
+            dral_test::waitUntil(
+                [&] {
+                    int n = 0;
+                    return ::ioctl(slave, FIONREAD, &n) == 0 && n == 0;
+                },
+                60000);
+            typed(later);
+        }
         if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, 60000)) put(master, after);
     }
     dral_test::waitUntil(
@@ -392,10 +406,13 @@ TEST(InputLayer, SignalKeysDropTheKeptKeysAsLineModeDoes) {
         std::string after;
         int reads;
         std::string output;
+        std::string later = "";  // typed once the keys during are taken
     };
     const std::string back = "\b \b";
     const Case cases[] = {
         {"interrupt while taken", false, nullptr, "x\x03" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"interrupt after keys taken", false, nullptr, "x", true, "d", "\n", 1, "P> d\r\n[d]\r\n", "\x03" "d"},
+        {"interrupt alone after keys taken", false, nullptr, "x", true, "", "d\n", 1, "P> d\r\n[d]\r\n", "\x03"},
         {"quit while taken", false, nullptr, "x\x1c" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
         {"suspend while taken", false, nullptr, "x\x1a" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
         {"a finished line dropped too", false, nullptr, "a\nb\x03" "c", true, "c", "\n", 1, "P> c\r\n[c]\r\n"},
@@ -408,9 +425,11 @@ TEST(InputLayer, SignalKeysDropTheKeptKeysAsLineModeDoes) {
          "P> x^C\t\b\bd\r\n[d]\r\n"},
         {"an interrupt alone presses no key", false, nullptr, "\x03", false, "", "d\n", 1, "P> d\r\n[d]\r\n"},
         {"ignored interrupt while taken", true, nullptr, "x\x03" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"ignored interrupt after keys taken", true, nullptr, "x", true, "d", "\n", 1, "P> d\r\n[d]\r\n", "\x03" "d"},
         {"ignored interrupt after the prompt", true, nullptr, "x", true, "x", "\x03" "d\n", 1,
          "P> x^Cd\r\n[d]\r\n"},
         {"no flush while taken", false, noFlush, "x\x03" "d", true, "xd", "\n", 1, "P> xd\r\n[xd]\r\n"},
+        {"no flush after keys taken", false, noFlush, "x", true, "xd", "\n", 1, "P> xd\r\n[xd]\r\n", "\x03" "d"},
         {"no flush after the prompt", false, noFlush, "x", true, "x", "\x03" "d\n", 1, "P> x^Cd\r\n[xd]\r\n"},
         {"no signals while taken", false, noSignals, "x\x03", true, "x^C", "\x7f" "d\n", 1,
          "P> x^C" + back + back + "d\r\n[xd]\r\n"},
@@ -420,7 +439,7 @@ TEST(InputLayer, SignalKeysDropTheKeptKeysAsLineModeDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TerminalRun run =
-            keptKeys(c.controlling, c.setup, c.during, c.shown, c.after, c.reads, c.pressed, c.controlling);
+            keptKeys(c.controlling, c.setup, c.during, c.shown, c.after, c.reads, c.pressed, c.controlling, c.later);
         EXPECT_EQ(run.failures, 0);
         EXPECT_EQ(run.output, c.output);
     }
