@@ -55,8 +55,9 @@ bool inputEnded();
 
 // While one is alive, a terminal on standard input delivers every key at once
 // (line mode, echo and signal keys off; the readers do the signal keys' work),
-// so a single key press reaches keyPressed; signal keys alone press none. The old mode comes back when it ends, at exit and on a signal that
-// ends or stops the process. Keys typed meanwhile stay in the reader's buffer as
+// so a single key press reaches keyPressed; signal keys alone press none. The old
+// mode comes back when it ends, at exit and on a signal that ends or stops the
+// process. Keys typed meanwhile stay in the reader's buffer as
 // kept keys. Does nothing when standard input is no terminal.
 class KeyMode {
 public:
