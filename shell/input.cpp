@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 #include <poll.h>
+#include <streambuf>
+#include <string>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,6 +118,65 @@ extern "C" void onSignal(int sig) {
 bool isKey(cc_t key, unsigned char c) { return key != _POSIX_VDISABLE && c == key; }
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// ---- the column the terminal's cursor is in ----
+
+// Moves a column over one byte of output, as the terminal's output processing
+// counts it.
+int advance(int column, unsigned char c) {
+    const tcflag_t of = (lineMode.c_oflag & OPOST) ? lineMode.c_oflag : 0;
+    if (c == '\n') return (of & (ONLCR | ONLRET)) ? 0 : column;
+    if (c == '\r') return (of & OCRNL) && !(of & ONLRET) ? column : 0;
+    if (c == '\t') return column + 8 - (column & 7);
+    if (c == '\b') return column > 0 ? column - 1 : 0;
+    if (isControl(c) || ((lineMode.c_iflag & IUTF8) && (c & 0xC0) == 0x80)) return column;
+    return column + 1;
+}
+
+// Passes standard output on, counting the column it leaves the cursor in: the
+// terminal erases a tab back to a stop counted from where its line began, which
+// is where the prompt ended.
+class ColumnCount : public std::streambuf {
+public:
+    std::streambuf* to = nullptr;
+    int column = 0;
+
+protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        column = advance(column, static_cast<unsigned char>(c));
+        return to->sputc(static_cast<char>(c));
+    }
+    int sync() override { return to->pubsync(); }
+};
+
+// Never destroyed: standard output may still be flushed through it at exit.
+ColumnCount* const columns = new ColumnCount;
+
+// Counts the columns of standard output while kept keys of an unfinished line
+// wait to be shown and edited; a count begun knows no earlier output.
+void countColumns(bool on) {
+    if ((std::cout.rdbuf() == columns) == on || (on && !std::cout.rdbuf())) return;
+    const std::ios_base::iostate state = std::cout.rdstate();
+    if (on) {
+        columns->to = std::cout.rdbuf();
+        columns->column = 0;
+        std::cout.rdbuf(columns);
+    } else {
+        std::cout.rdbuf(columns->to);
+    }
+    std::cout.clear(state);
+}
+
+// The cursor's column once the echo not yet written is out.
+int columnAfter(const std::string& unwritten) {
+    int column = std::cout.rdbuf() == columns ? columns->column : 0;
+    for (const char c : unwritten) column = advance(column, static_cast<unsigned char>(c));
+    return column;
+}
+
+// Where the unfinished line began on the screen.
+int lineColumn = 0;
+
 // Appends the echo of one key as the terminal gives it.
 void echoKey(unsigned char c, std::string& out) {
     const tcflag_t lf = lineMode.c_lflag;
@@ -137,13 +198,16 @@ void writeOut(const std::string& out) {
 }
 
 // The columns a tab took on the screen: up to the next tab stop after the keys
-// before it, counted from the previous tab or from where the line began.
+// before it, counted from the previous tab or from the column the line began in.
 int tabColumns(std::size_t at) {
     const bool utf8 = (lineMode.c_iflag & IUTF8) != 0;
-    int cols = 0;
+    int cols = lineColumn;
     for (std::size_t i = at; i > tail - openLine; --i) {
         const unsigned char c = static_cast<unsigned char>(buffer[i - 1]);
-        if (c == '\t') break;
+        if (c == '\t') {
+            cols -= lineColumn;
+            break;
+        }
         if (isControl(c))
             cols += (lineMode.c_lflag & ECHOCTL) ? 2 : 0;
         else if (!utf8 || (c & 0xC0) != 0x80)
@@ -201,6 +265,37 @@ void erase(Erase what, std::string* shown) {
     }
 }
 
+// The signal a key raises in line mode, or 0.
+int signalOf(unsigned char c) {
+    const cc_t* cc = lineMode.c_cc;
+    if (!(lineMode.c_lflag & ISIG)) return 0;
+    if (isKey(cc[VINTR], c)) return SIGINT;
+    if (isKey(cc[VQUIT], c)) return SIGQUIT;
+    if (isKey(cc[VSUSP], c)) return SIGTSTP;
+    return 0;
+}
+
+// A signal key does what the terminal does with it: it goes in no line; unless
+// NOFLSH all input still unread goes (the keys kept and not yet read, or the
+// unfinished line on the screen) whether a signal is raised or not; the key is
+// echoed; the foreground group, if there is one, gets the signal.
+void signalKey(int sig, unsigned char c, std::string* shown) {
+    if (!(lineMode.c_lflag & NOFLSH)) {
+        const std::size_t n = shown ? openLine : std::min(unshown, tail - head);
+        tail -= n;
+        if (!shown) unshown -= n;
+        openLine = 0;
+    }
+    if (shown) {
+        echoKey(c, *shown);
+        // On the screen before the signal, which may end the process.
+        writeOut(*shown);
+        shown->clear();
+    }
+    const pid_t group = ::tcgetpgrp(0);
+    if (group > 0) ::kill(-group, sig);
+}
+
 // Takes one key into the buffer with the editing of the terminal's line mode.
 // With shown the unfinished line is on the screen and the key is echoed there;
 // without, it is kept unshown. True when the key ends that line: a line end, or
@@ -208,6 +303,7 @@ void erase(Erase what, std::string* shown) {
 bool takeKey(unsigned char c, std::string* shown) {
     const tcflag_t lf = lineMode.c_lflag;
     const cc_t* cc = lineMode.c_cc;
+    if (const int sig = signalOf(c)) return signalKey(sig, c, shown), false;
     if (lf & ICANON) {
         const bool ext = (lf & IEXTEN) != 0;
         if (isKey(cc[VERASE], c)) return erase(Erase::Char, shown), false;
@@ -231,6 +327,7 @@ bool takeKey(unsigned char c, std::string* shown) {
     }
     // One place stays free for the line end, as the terminal's own line keeps one.
     if (tail + 1 >= sizeof buffer) return false;
+    if (shown && openLine == 0) lineColumn = columnAfter(*shown);
     buffer[tail++] = static_cast<char>(c);
     if (shown)
         echoKey(c, *shown);
@@ -240,13 +337,20 @@ bool takeKey(unsigned char c, std::string* shown) {
     return false;
 }
 
-// Takes what the keys delivered into the buffer.
-void takeKeys() {
+// Takes what the keys delivered into the buffer. False when they were signal
+// keys alone, which the terminal never delivers as input.
+bool takeKeys() {
     compact();
-    if (atEnd || tail == sizeof buffer) return;
+    if (atEnd || tail == sizeof buffer) return true;
     char got[sizeof buffer];
     const std::size_t n = readSome(got, sizeof buffer - tail);
-    for (std::size_t i = 0; i < n && !atEnd; ++i) takeKey(static_cast<unsigned char>(got[i]), nullptr);
+    bool input = n == 0;
+    for (std::size_t i = 0; i < n && !atEnd; ++i) {
+        const unsigned char c = static_cast<unsigned char>(got[i]);
+        if (!signalOf(c)) input = true;
+        takeKey(c, nullptr);
+    }
+    return input;
 }
 
 // Line mode and echo off, with the handlers that give the terminal its mode back
@@ -260,7 +364,9 @@ bool enterKeyMode() {
     }
     keyMode = lineMode;
     // No echo: a key shows after the next prompt, not amid the search's output.
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // The signal keys come as keys too: the terminal would drop the keys kept
+    // here at one, so takeKey does what it does with them.
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
     for (int i = 0; i < kSignalCount; ++i) {
@@ -295,6 +401,7 @@ void leaveKeyMode() {
     ::tcsetattr(0, TCSANOW, &lineMode);
     for (int i = 0; i < kSignalCount; ++i)
         if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    countColumns(openLine > 0);
 }
 
 // Shows the kept keys that have been read, as the terminal would have echoed them.
@@ -315,9 +422,11 @@ void finishKeptLine() {
     struct termios now;
     if (atEnd || ::tcgetattr(0, &now) != 0 || !(now.c_lflag & ICANON) || !enterKeyMode()) {
         openLine = 0;
+        countColumns(false);
         return;
     }
     compact();
+    lineColumn = columnAfter("");
     std::string shown;
     for (std::size_t i = tail - openLine; i < tail; ++i) echoKey(static_cast<unsigned char>(buffer[i]), shown);
     unshown = 0;
@@ -409,7 +518,8 @@ bool keyPressed() {
     if (head < tail || atEnd) return true;
     const short r = pollStdin();
     if (r == 0) return false;
-    if (keyModeOn && (r & POLLIN)) takeKeys();
+    // Signal keys alone press no key: in line mode they would not be input.
+    if (keyModeOn && (r & POLLIN) && !takeKeys() && !(r & ~POLLIN)) return false;
     return true;
 }
 

@@ -13,7 +13,11 @@ namespace input {
 // end-of-file keys, and its echo flags), the terminal briefly out of line mode:
 // the terminal never had those keys, so it could not edit them itself. The
 // end-of-file key ends the input at the start of a line and elsewhere ends the
-// line's text there, as in line mode.
+// line's text there, as in line mode. A tab is erased back to a tab stop counted
+// from the column the line began in, where the prompt ended. The signal keys
+// (with ISIG) are done here too: unless NOFLSH they drop the kept keys not yet
+// read, or the unfinished line, whether a signal is raised or not; they are
+// echoed and signal the terminal's foreground group, if it has one.
 
 // Reads one line (line feed consumed, trailing CR stripped, cut at its first NUL).
 // Of a longer line the first maxLen characters are kept and the rest of that line
@@ -50,9 +54,10 @@ bool keyPressed();
 bool inputEnded();
 
 // While one is alive, a terminal on standard input delivers every key at once
-// (line mode and echo off; the signal keys stay), so a single key press reaches
-// keyPressed. The old mode comes back when it ends, at exit and on a signal that
-// ends or stops the process. Keys typed meanwhile stay in the reader's buffer as
+// (line mode, echo and signal keys off; the readers do the signal keys' work),
+// so a single key press reaches keyPressed; signal keys alone press none. The old
+// mode comes back when it ends, at exit and on a signal that ends or stops the
+// process. Keys typed meanwhile stay in the reader's buffer as
 // kept keys. Does nothing when standard input is no terminal.
 class KeyMode {
 public:

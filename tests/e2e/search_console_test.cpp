@@ -354,30 +354,39 @@ TEST(SearchConsole, AScriptFileOnStandardInputIsInputThatHasEnded) {
 // erase, kill, word-erase and end-of-file keys, and what the engine reads is what
 // the screen shows; a line ended during the search is shown after the prompt and
 // run. So as nobody, whom the kernel lets give no key back to a terminal, on the
-// controlling terminal and on one that is not.
+// controlling terminal and on one that is not. The interrupt key drops the line
+// as line mode does, whether it raises a signal or not (without a controlling
+// terminal it raises none).
 TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
     enum Result { BOARD, UNKNOWN, ENDED, INTERRUPTED };
+    enum Terminals { BOTH, CONTROLLING, NOT_CONTROLLING };
     struct Case {
         const char* what;
         std::string during;  // typed while the search thinks ('E' the erase key, 'K' kill, 'W' word-erase)
         const char* shown;   // the prompt with what follows it
         std::string after;   // typed then ('D' the end-of-file key, 'C' the interrupt key)
         Result result;
+        Terminals terminals;
+        const char* line;    // when given, all that shows from the prompt to the line's end
     };
     const Case cases[] = {
-        {"erased", "x", "DRAL> x", "Ed\n", BOARD},
-        {"kept", "x", "DRAL> x", "d\n", UNKNOWN},
-        {"whole line", "d\n", "DRAL> d\r\n", "", BOARD},
-        {"erased in a whole line", "d xE\n", "DRAL> d \r\n", "", BOARD},
-        {"killed", "xyz", "DRAL> xyz", "Kd\n", BOARD},
-        {"word erased", "d xyz", "DRAL> d xyz", "W\n", BOARD},
-        {"end-of-file key", "x", "DRAL> x", "ED", ENDED},
-        {"interrupt key", "x", "DRAL> x", "C", INTERRUPTED},
+        {"erased", "x", "DRAL> x", "Ed\n", BOARD, BOTH, "DRAL> x\b \bd\r\n"},
+        {"kept", "x", "DRAL> x", "d\n", UNKNOWN, BOTH, nullptr},
+        {"whole line", "d\n", "DRAL> d\r\n", "", BOARD, BOTH, nullptr},
+        {"erased in a whole line", "d xE\n", "DRAL> d \r\n", "", BOARD, BOTH, nullptr},
+        {"killed", "xyz", "DRAL> xyz", "Kd\n", BOARD, BOTH, nullptr},
+        {"word erased", "d xyz", "DRAL> d xyz", "W\n", BOARD, BOTH, nullptr},
+        {"end-of-file key", "x", "DRAL> x", "ED", ENDED, BOTH, nullptr},
+        // The prompt ends in column 6: the tab took two columns.
+        {"tab erased", "\t", "DRAL> \t", "Ed\n", BOARD, BOTH, "DRAL> \t\b\bd\r\n"},
+        {"tab after a key erased", "a\t", "DRAL> a\t", "EEd\n", BOARD, BOTH, "DRAL> a\t\b\b \bd\r\n"},
+        {"interrupt key", "x", "DRAL> x", "C", INTERRUPTED, CONTROLLING, nullptr},
+        {"interrupt key, no signal", "x", "DRAL> x", "Cd\n", BOARD, NOT_CONTROLLING, "DRAL> x^Cd\r\n"},
+        {"interrupt key while kept, no signal", "xCd\n", "DRAL> d\r\n", "", BOARD, NOT_CONTROLLING, nullptr},
     };
     for (bool controlling : {true, false}) {
         for (const Case& c : cases) {
-            // Without a controlling terminal the interrupt key sends no signal.
-            if (c.result == INTERRUPTED && !controlling) continue;
+            if (c.terminals == (controlling ? NOT_CONTROLLING : CONTROLLING)) continue;
             SCOPED_TRACE(std::string(c.what) + (controlling ? "" : ", no controlling terminal"));
             PtyDral t;
             ASSERT_TRUE(atPrompt(t, "pty-key", true, controlling));
@@ -408,6 +417,9 @@ TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
             }
             const int status = t.waitExit(kPatienceMs);
             const std::string rest = t.output().substr(prompt);
+            if (c.line) {
+                EXPECT_EQ(rest.substr(0, rest.find('\n') + 1), c.line);
+            }
             EXPECT_EQ(rest.find("Error - Unknown Command") != std::string::npos, c.result == UNKNOWN) << rest;
             EXPECT_EQ(rest.find("TO MOVE  No# ") != std::string::npos, c.result == BOARD) << rest;
             if (c.result == INTERRUPTED) {

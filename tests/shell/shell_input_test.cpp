@@ -231,9 +231,12 @@ struct TerminalRun {
 // back into it. Keys typed in a KeyMode (during) are taken, then the child
 // prompts "P> " and reads up to reads lines, writing each as [line], or <end> at
 // the end of input. Once the terminal shows the prompt and shown after it, the
-// keys after are typed.
+// keys after are typed. The keys taken must press a key as pressed says; the
+// keys later are typed once those are taken, and taken as the KeyMode ends. With
+// ignoreInterrupt the child ignores SIGINT, as one started in the background does.
 TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setup, const std::string& during,
-                     const std::string& shown, const std::string& after, int reads) {
+                     const std::string& shown, const std::string& after, int reads, bool pressed = true,
+                     bool ignoreInterrupt = false, const std::string& later = "") {
     TerminalRun run{"", -1};
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
@@ -251,10 +254,12 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
         if (::setsid() < 0 || (controlling && ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(99);
         if (::dup2(slave, 0) != 0 || ::dup2(slave, 1) != 1) ::_exit(99);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        if (ignoreInterrupt) ::signal(SIGINT, SIG_IGN);
         {
             input::KeyMode keys(true);
             char c;
-            if (::read(go[0], &c, 1) != 1 || !input::keyPressed()) ::_exit(98);
+            if (::read(go[0], &c, 1) != 1 || input::keyPressed() != pressed) ::_exit(98);
+            if (!later.empty() && ::read(go[0], &c, 1) != 1) ::_exit(98);
         }
         for (int i = 0; i < reads; ++i) {
             std::cout << "P> " << std::flush;
@@ -282,16 +287,28 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
             return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
         },
         60000);
-    if (keyMode) {
-        put(master, during);
-        // All of them reach the terminal's input before the child takes them.
+    // All of the keys reach the terminal's input before the child takes them.
+    auto typed = [&](const std::string& keys) {
+        put(master, keys);
         dral_test::waitUntil(
             [&] {
                 int n = 0;
-                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(during.size());
+                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(keys.size());
             },
             60000);
         put(go[1], "g");
+    };
+    if (keyMode) {
+        typed(during);
+        if (!later.empty()) {
+            dral_test::waitUntil(
+                [&] {
+                    int n = 0;
+                    return ::ioctl(slave, FIONREAD, &n) == 0 && n == 0;
+                },
+                60000);
+            typed(later);
+        }
         if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, 60000)) put(master, after);
     }
     dral_test::waitUntil(
@@ -352,6 +369,15 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
         {"kill echoed without ECHOKE", noEchoKE, "ab", "ab", "\x15" "d\n", 1, "P> ab^U\r\nd\r\n[d]\r\n"},
         {"a UTF-8 character erased whole", utf8, "\xc3\xa9", "\xc3\xa9", "\x7f" "d\n", 1,
          "P> \xc3\xa9" + back + "d\r\n[d]\r\n"},
+        // The line begins where the prompt ends, in column 3: a tab there takes 5.
+        {"a tab erased back to the prompt", nullptr, "\t", "\t", "\x7f" "d\n", 1, "P> \t\b\b\b\b\bd\r\n[d]\r\n"},
+        {"a tab after keys", nullptr, "ab\t", "ab\t", "\x7f" "d\n", 1, "P> ab\t\b\b\bd\r\n[abd]\r\n"},
+        {"a tab after a tab", nullptr, "\t\t", "\t\t", "\x7f\x7f" "d\n", 1,
+         "P> \t\t" + std::string(13, '\b') + "d\r\n[d]\r\n"},
+        {"a tab typed after the prompt", nullptr, "x", "x", "\t\x7f" "d\n", 1, "P> x\t\b\b\b\bd\r\n[xd]\r\n"},
+        {"a tab of the next line", nullptr, "a\n\t", "a\r\n[a]\r\nP> \t", "\x7f" "d\n", 2,
+         "P> a\r\n[a]\r\nP> \t\b\b\b\b\bd\r\n[d]\r\n"},
+        {"a tab killed", nullptr, "x\t", "x\t", "\x15" "d\n", 1, "P> x\t\b\b\b\b" + back + "d\r\n[d]\r\n"},
     };
     for (bool controlling : {true, false}) {
         for (const Case& c : cases) {
@@ -360,5 +386,61 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
             EXPECT_EQ(run.failures, 0);
             EXPECT_EQ(run.output, c.output);
         }
+    }
+}
+
+// The signal keys do what the terminal's line mode does with them, on a terminal
+// that raises no signal (no controlling one) as on one whose signal is ignored:
+// they go in no line, they drop the input not yet read unless NOFLSH, and they are
+// echoed; with ISIG off they are keys as any other.
+TEST(InputLayer, SignalKeysDropTheKeptKeysAsLineModeDoes) {
+    const auto noFlush = [](termios& t) { t.c_lflag |= NOFLSH; };
+    const auto noSignals = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ISIG); };
+    struct Case {
+        const char* what;
+        bool controlling;  // then SIGINT is raised, and ignored
+        std::function<void(termios&)> setup;
+        std::string during;
+        bool pressed;
+        std::string shown;
+        std::string after;
+        int reads;
+        std::string output;
+        std::string later = "";  // typed once the keys during are taken
+    };
+    const std::string back = "\b \b";
+    const Case cases[] = {
+        {"interrupt while taken", false, nullptr, "x\x03" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"interrupt after keys taken", false, nullptr, "x", true, "d", "\n", 1, "P> d\r\n[d]\r\n", "\x03" "d"},
+        {"interrupt alone after keys taken", false, nullptr, "x", true, "", "d\n", 1, "P> d\r\n[d]\r\n", "\x03"},
+        {"quit while taken", false, nullptr, "x\x1c" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"suspend while taken", false, nullptr, "x\x1a" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"a finished line dropped too", false, nullptr, "a\nb\x03" "c", true, "c", "\n", 1, "P> c\r\n[c]\r\n"},
+        {"interrupt after the prompt", false, nullptr, "x", true, "x", "\x03" "d\n", 1, "P> x^Cd\r\n[d]\r\n"},
+        {"keys after the line kept", false, nullptr, "x", true, "x", "\n" "a\x03" "b\n", 2,
+         "P> x\r\n[x]\r\nP> b\r\n[b]\r\n"},
+        {"nothing left to erase", false, nullptr, "x", true, "x", "\x03\x7f" "d\n", 1, "P> x^Cd\r\n[d]\r\n"},
+        // The next line begins after the echo, in column 6: a tab there takes 2.
+        {"a tab after the interrupt", false, nullptr, "x", true, "x", "\x03\t\x7f" "d\n", 1,
+         "P> x^C\t\b\bd\r\n[d]\r\n"},
+        {"an interrupt alone presses no key", false, nullptr, "\x03", false, "", "d\n", 1, "P> d\r\n[d]\r\n"},
+        {"ignored interrupt while taken", true, nullptr, "x\x03" "d", true, "d", "\n", 1, "P> d\r\n[d]\r\n"},
+        {"ignored interrupt after keys taken", true, nullptr, "x", true, "d", "\n", 1, "P> d\r\n[d]\r\n", "\x03" "d"},
+        {"ignored interrupt after the prompt", true, nullptr, "x", true, "x", "\x03" "d\n", 1,
+         "P> x^Cd\r\n[d]\r\n"},
+        {"no flush while taken", false, noFlush, "x\x03" "d", true, "xd", "\n", 1, "P> xd\r\n[xd]\r\n"},
+        {"no flush after keys taken", false, noFlush, "x", true, "xd", "\n", 1, "P> xd\r\n[xd]\r\n", "\x03" "d"},
+        {"no flush after the prompt", false, noFlush, "x", true, "x", "\x03" "d\n", 1, "P> x^Cd\r\n[xd]\r\n"},
+        {"no signals while taken", false, noSignals, "x\x03", true, "x^C", "\x7f" "d\n", 1,
+         "P> x^C" + back + back + "d\r\n[xd]\r\n"},
+        {"no signals after the prompt", false, noSignals, "x", true, "x", "\x03\n", 1,
+         "P> x^C\r\n[x\x03]\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalRun run =
+            keptKeys(c.controlling, c.setup, c.during, c.shown, c.after, c.reads, c.pressed, c.controlling, c.later);
+        EXPECT_EQ(run.failures, 0);
+        EXPECT_EQ(run.output, c.output);
     }
 }
