@@ -64,7 +64,7 @@ int expectPipeShows(short event, const char* what) {
             pollfd p{0, POLLIN, 0};
             return ::poll(&p, 1, 0) > 0 && (p.revents & event);
         },
-        60000);
+        dral_test::kHangBoundMs);
     if (!shown) std::cerr << "the pipe never showed " << what << "\n";
     return shown ? 0 : 1;
 }
@@ -286,7 +286,7 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
             termios t;
             return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
         },
-        60000);
+        dral_test::kHangBoundMs);
     // All of the keys reach the terminal's input before the child takes them.
     auto typed = [&](const std::string& keys) {
         put(master, keys);
@@ -295,7 +295,7 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
                 int n = 0;
                 return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(keys.size());
             },
-            60000);
+            dral_test::kHangBoundMs);
         put(go[1], "g");
     };
     if (keyMode) {
@@ -306,17 +306,17 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
                     int n = 0;
                     return ::ioctl(slave, FIONREAD, &n) == 0 && n == 0;
                 },
-                60000);
+                dral_test::kHangBoundMs);
             typed(later);
         }
-        if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, 60000)) put(master, after);
+        if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, dral_test::kHangBoundMs)) put(master, after);
     }
     dral_test::waitUntil(
         [&] {
             outputHas("");
             return ::waitpid(pid, &status, WNOHANG) == pid;
         },
-        60000);
+        dral_test::kHangBoundMs);
     outputHas("");
     if (status == -1) {
         ::kill(pid, SIGKILL);
