@@ -460,12 +460,14 @@ inline int connectedPassers(uint64_t wp, uint64_t bp, unsigned wPassed, unsigned
         if ((wPassed >> f & 3u) == 3u) {
             const int ra = ROW(__builtin_ctzll(wp & fileMask[f]));
             const int rb = ROW(__builtin_ctzll(wp & fileMask[f + 1]));
-            if (rankAtLeast(ra, RANK_5) && rankAtLeast(rb, RANK_5) && ra - rb <= 1 && rb - ra <= 1) d += CONNECTED_PASSERS * stage;
+            if (rankAtLeast(ra, RANK_5) && rankAtLeast(rb, RANK_5) && ra - rb <= 1 && rb - ra <= 1)
+                d += CONNECTED_PASSERS * stage;
         }
         if ((bPassed >> f & 3u) == 3u) {
             const int ra = ROW(msb(bp & fileMask[f]));
             const int rb = ROW(msb(bp & fileMask[f + 1]));
-            if (rankAtMost(ra, RANK_4) && rankAtMost(rb, RANK_4) && ra - rb <= 1 && rb - ra <= 1) d -= CONNECTED_PASSERS * stage;
+            if (rankAtMost(ra, RANK_4) && rankAtMost(rb, RANK_4) && ra - rb <= 1 && rb - ra <= 1)
+                d -= CONNECTED_PASSERS * stage;
         }
     }
     return d;
@@ -622,8 +624,7 @@ __attribute__((always_inline)) inline void knightTerms(const Board* b, const int
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, KNIGHT>(v, s, enemyKing);
         // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
-        if (BLOCKADE &&
-            (C == WHITE ? rankAtMost(ROW(s), RANK_6) : rankAtLeast(ROW(s), relativeRow<BLACK>(RANK_6)))) {
+        if (BLOCKADE && rankAtMost(relativeRow<C>(ROW(s)), RANK_6)) {
             const int p = s + forwardStep(C);
             const int f = COL(p);
             // The knight must stop the front pawn of an enemy passed file.

@@ -49,9 +49,7 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
         else
             std::cout << name << " has the wrong size: " << size << " bytes, it needs " << TABLE_WORDS * 4
                       << '\n';
-        std::cout
-                  << "Dral can't play with full strength now ... " << '\n'
-                  << bangs << std::endl;
+        std::cout << "Dral can't play with full strength now ... " << '\n' << bangs << std::endl;
         std::exit(1);
     }
     for (int i = 0; i < TABLE_WORDS; ++i) {

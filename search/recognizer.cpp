@@ -104,20 +104,20 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         // Wrong bishops: none of them can ever attack the queening corner, so the
-        // defending king cannot be driven out. A bishop of each colour can.
+        // defending king cannot be driven out of it. A bishop of each colour can.
         const bool whiteStrong = whiteIsStrong(b);
-        const uint64_t fileA = fileMask[0], fileH = fileMask[7];
-        const uint64_t p = whiteStrong ? b->wPawns : b->bPawns;
-        const uint64_t bishops = whiteStrong ? b->wBishops : b->bBishops;
-        const bool light = bishops & lightSquares, dark = bishops & ~lightSquares;
-        bool held;
-        if (whiteStrong)
-            held = (!(p & ~fileA) && !light && b->bKingSquare == SQ_A8) ||
-                   (!(p & ~fileH) && !dark && b->bKingSquare == SQ_H8);
+        const uint64_t pawns = whiteStrong ? b->wPawns : b->bPawns;
+        int corner;
+        if (!(pawns & ~fileMask[0]))
+            corner = whiteStrong ? SQ_A8 : SQ_A1;
+        else if (!(pawns & ~fileMask[7]))
+            corner = whiteStrong ? SQ_H8 : SQ_H1;
         else
-            held = (!(p & ~fileA) && !dark && b->wKingSquare == SQ_A1) ||
-                   (!(p & ~fileH) && !light && b->wKingSquare == SQ_H1);
-        return held ? EXACT : NO_VERDICT;
+            return NO_VERDICT;
+        const uint64_t cornerColour = (lightSquares & squareMask[corner]) ? lightSquares : ~lightSquares;
+        const uint64_t bishops = whiteStrong ? b->wBishops : b->bBishops;
+        const int defender = whiteStrong ? b->bKingSquare : b->wKingSquare;
+        return defender == corner && !(bishops & cornerColour) ? EXACT : NO_VERDICT;
     }
     int w_mat() const override { return SIG_BISHOP | SIG_PAWN; }
     int b_mat() const override { return 0; }

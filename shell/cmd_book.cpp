@@ -49,7 +49,7 @@ public:
         }
         const std::string path = GlobalGameOptions::getHandle()->bookDirectory + args;
         // The book is read at every move: a file that grows meanwhile is no book.
-        refuseReadingWhatIsWritten(path, "book", {}, "");
+        refuseReadingWhatIsWritten(path, "book");
         owner->openBook(path, tout);
     }
 };

@@ -108,17 +108,14 @@ const char* Controller::CmdLoadFEN::details() {
 void Controller::CmdLoadFEN::execute(std::string& args) {
     Board* b = owner->board;
     bool ok;
-    if (!args.empty() && args[0] == '"') {
-        // A lone quote names no file at all.
-        if (args.size() >= 2) {
-            const std::string name = args.substr(1, args.size() - 2);
-            refuseReadingWhatIsWritten(GlobalGameOptions::getHandle()->fenDirectory + name, "FEN file", {}, "");
-            ok = b->loadFENFile(name);
-        } else {
-            ok = false;
-        }
-    } else {
+    if (args.empty() || args[0] != '"') {
         ok = b->setupFEN(args);
+    } else if (args.size() < 2) {
+        ok = false;  // a lone quote names no file at all
+    } else {
+        const std::string name = args.substr(1, args.size() - 2);
+        refuseReadingWhatIsWritten(GlobalGameOptions::getHandle()->fenDirectory + name, "FEN file");
+        ok = b->loadFENFile(name);
     }
     if (!ok) {
         tout << FEN_ERROR_MESSAGE << std::endl;

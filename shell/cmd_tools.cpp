@@ -352,7 +352,7 @@ void Controller::CmdTestMO::execute(std::string& args) {
 
     std::ifstream in;
     if (!openRegularFile(path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
-    refuseReadingWhatIsWritten(path, "FEN file", {}, "");
+    refuseReadingWhatIsWritten(path, "FEN file");
 
     Controller* c = owner;
     Board* b = c->board;

@@ -1,8 +1,8 @@
 // The console commands of the shell: game, help, debug and tool commands.
 #pragma once
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "shell/controller.h"
@@ -43,7 +43,7 @@ template <typename F> void readGames(Controller* c, F read) {
 // writes ("which the run writes"), or one the engine keeps open for writing (the
 // log, the PGN error log). Thrown before anything changes, naming the file.
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
-                                const std::vector<std::string>& written, const char* writer);
+                                const std::vector<std::string>& written = {}, const char* writer = "");
 
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \

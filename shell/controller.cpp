@@ -8,9 +8,9 @@
 #include <set>
 
 #include "board/board.h"
-#include "shell/basic_stuff.h"
 #include "search/kedb.h"
 #include "search/search.h"
+#include "shell/basic_stuff.h"
 #include "shell/options.h"
 #include "shell/stringtools.h"
 

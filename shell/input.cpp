@@ -303,7 +303,10 @@ void signalKey(int sig, unsigned char c, std::string* shown) {
 bool takeKey(unsigned char c, std::string* shown) {
     const tcflag_t lf = lineMode.c_lflag;
     const cc_t* cc = lineMode.c_cc;
-    if (const int sig = signalOf(c)) return signalKey(sig, c, shown), false;
+    if (const int sig = signalOf(c)) {
+        signalKey(sig, c, shown);
+        return false;
+    }
     if (lf & ICANON) {
         const bool ext = (lf & IEXTEN) != 0;
         if (isKey(cc[VERASE], c)) return erase(Erase::Char, shown), false;
