@@ -250,16 +250,16 @@ int Eval::bad_trades(const Board* b) const {
 bool Eval::drawish(const Board* b) const {
     const PositionStats& st = b->stats;
     const uint64_t wb = b->wBishops, bb = b->bBishops;
-    // The wrong-bishop draw needs one bishop: a second one may cover the other colour.
-    if (st.wSignature == SIG_BISHOP_PAWNS && st.nWhiteBishops == 1 && st.nWhitePawns == 1 && st.materialBalance > 0) {
+    // A lone rook pawn with only wrong bishops, however many.
+    if (st.wSignature == SIG_BISHOP_PAWNS && st.nWhitePawns == 1 && st.materialBalance > 0) {
         const int f = COL(__builtin_ctzll(b->wPawns));
-        if (f == FILE_A && !(wb & lightSquares)) return true;
-        if (f == FILE_H && (wb & lightSquares)) return true;
+        if (f == FILE_A && onlyWrongBishops(wb, SQ_A8)) return true;
+        if (f == FILE_H && onlyWrongBishops(wb, SQ_H8)) return true;
     }
-    if (st.bSignature == SIG_BISHOP_PAWNS && st.bBlackBishops == 1 && st.bBlackPawns == 1 && st.materialBalance < 0) {
+    if (st.bSignature == SIG_BISHOP_PAWNS && st.bBlackPawns == 1 && st.materialBalance < 0) {
         const int f = COL(__builtin_ctzll(b->bPawns));
-        if (f == FILE_A && (bb & lightSquares)) return true;
-        if (f == FILE_H && !(bb & lightSquares)) return true;
+        if (f == FILE_A && onlyWrongBishops(bb, SQ_A1)) return true;
+        if (f == FILE_H && onlyWrongBishops(bb, SQ_H1)) return true;
     }
     if (st.nWhitePawns + st.bBlackPawns > 0) return false;
     if (st.materialBalance > DRAWISH_MATERIAL || st.materialBalance < -DRAWISH_MATERIAL) return false;

@@ -103,8 +103,6 @@ class RecogTable::KBPK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        // Wrong bishops: none of them can ever attack the queening corner, so the
-        // defending king cannot be driven out of it. A bishop of each colour can.
         const bool whiteStrong = whiteIsStrong(b);
         const uint64_t pawns = whiteStrong ? b->wPawns : b->bPawns;
         int corner;
@@ -114,10 +112,9 @@ public:
             corner = whiteStrong ? SQ_H8 : SQ_H1;
         else
             return NO_VERDICT;
-        const uint64_t cornerColour = (lightSquares & squareMask[corner]) ? lightSquares : ~lightSquares;
         const uint64_t bishops = whiteStrong ? b->wBishops : b->bBishops;
         const int defender = whiteStrong ? b->bKingSquare : b->wKingSquare;
-        return defender == corner && !(bishops & cornerColour) ? EXACT : NO_VERDICT;
+        return defender == corner && onlyWrongBishops(bishops, corner) ? EXACT : NO_VERDICT;
     }
     int w_mat() const override { return SIG_BISHOP | SIG_PAWN; }
     int b_mat() const override { return 0; }

@@ -11,6 +11,14 @@ constexpr int SIG_MINORS = SIG_KNIGHT | SIG_BISHOP;
 // Bits of one signature: the recognizer table is indexed by the pair.
 constexpr int SIGNATURE_BITS = 5;
 
+// Whether every one of the bishops stands on the colour the rook pawn's queening
+// corner lacks: none of them can ever attack the corner, so a king there cannot be
+// driven out of it. A bishop of each colour can.
+inline bool onlyWrongBishops(uint64_t bishops, int queeningCorner) {
+    const uint64_t cornerColour = (lightSquares & squareMask[queeningCorner]) ? lightSquares : ~lightSquares;
+    return !(bishops & cornerColour);
+}
+
 class RecogTable {
 public:
     enum RecogResult { NO_VERDICT = 0, LOWER_BOUND = 1, UPPER_BOUND = 2, EXACT = 3 };

@@ -49,6 +49,29 @@ TEST(EvalConsole, ScoresFromTheSideToMove) {
     EXPECT_NE(after(r.out, "SCORE = 521").find("nWhiteRooks   = 1"), std::string::npos);
 }
 
+// A lone rook pawn with only wrong bishops scales down as with one; with the king
+// in the corner the recognizer makes it a draw.
+TEST(EvalConsole, WrongBishopsScaleTheScore) {
+    const struct {
+        const char* fen;
+        const char* score;
+    } cases[] = {
+        {"1k6/8/8/8/P7/8/8/B1B1K3 w - - 0 1", "49"},  // 799 / 16
+        {"6k1/8/8/8/7P/8/8/1B1BK3 w - - 0 1", "49"},
+        {"b1b1k3/8/8/p7/8/8/8/1K6 b - - 0 1", "49"},
+        {"1k6/8/8/8/P7/8/8/2B1K3 w - - 0 1", "28"},   // one bishop
+        {"1k6/8/8/8/P7/8/8/BB2K3 w - - 0 1", "799"},  // one of each colour
+        {"k7/8/8/8/P7/8/8/B1B1K3 w - - 0 1", "0"},    // the king on the corner
+    };
+    const std::string dir = makeScratchDir("eval-wrong-bishops");
+    std::string script;
+    for (const auto& c : cases) script += std::string("sb ") + c.fen + "\ndd e\n";
+    const dral_test::RunResult r = runDral(dir, script + "quit\n");
+    ASSERT_FALSE(r.timedOut);
+    int n = 0;
+    for (const auto& c : cases) EXPECT_EQ(scoreAt(r.out, n++), c.score) << c.fen;
+}
+
 TEST(EvalConsole, ScoreLineStaysOutOfTheLog) {
     const std::string dir = makeScratchDir("eval-dd-e-log");
     writeFile(dir + "/dral.ini", "[General]\nLogging=on\n");

@@ -340,8 +340,12 @@ TEST(EvalMaterial, DrawishEndings) {
         {"4k3/p7/8/8/8/8/8/1b2K3 w - - 0 1", true},    // Black a-pawn, light bishop
         {"4k3/7p/8/8/8/8/8/1b2K3 w - - 0 1", false},   // Black h-pawn, light bishop
         {"1k6/8/8/8/8/8/7P/5BBK w - - 0 1", false},    // two bishops cover both colours
-        {"1k6/8/8/8/8/8/P7/2B1K1B1 w - - 0 1", false}, // two, both wrong: no longer one bishop
-        {"4k3/7p/8/8/8/8/8/1bb1K3 w - - 0 1", false},
+        {"1k6/8/8/8/8/8/P7/2B1K1B1 w - - 0 1", true},  // two, both wrong: as wrong as one
+        {"1k6/8/8/8/8/8/7P/3B1BK1 w - - 0 1", true},   // h-pawn, two light bishops
+        {"4k3/p7/8/8/8/8/8/1b1bK3 w - - 0 1", true},   // Black a-pawn, two light bishops
+        {"4k3/7p/8/8/8/8/8/2b1K1b1 w - - 0 1", true},  // Black h-pawn, two dark bishops
+        {"4k3/7p/8/8/8/8/8/1bb1K3 w - - 0 1", false},  // one of each colour
+        {"1k6/8/8/8/8/8/P7/1BB1K3 w - - 0 1", false},
         {"4k2n/8/8/8/8/8/8/R3K3 w - - 0 1", true},     // rook against knight
         {"4k2n/8/8/8/8/8/P7/R3K3 w - - 0 1", false},   // a pawn on the board
         {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},     // too much material
