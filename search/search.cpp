@@ -186,7 +186,8 @@ Search::Search(Board* b)
       optEFPruning(true),
       silent(false),
       plyLimit(MAX_PLY - 2),
-      plyLimitHit(false) {
+      plyLimitHit(false),
+      rootMoveChosen(false) {
     std::memset(pv, 0, sizeof(PVEntry) * MAX_PLY * MAX_PLY);
     std::memset(pvLength, 0, sizeof pvLength);
     std::memset(rootNodes, 0, sizeof rootNodes);
@@ -260,6 +261,7 @@ inline void Search::prepareSearch(bool ponder, int timeMs) {
     // A node must find a free move list and room in the history for its moves.
     plyLimit = std::min(MAX_PLY - 2, HISTORY_SIZE - HISTORY_MARGIN - board->plyCount);
     plyLimitHit = false;
+    rootMoveChosen = false;
 }
 
 // The statistics block and the score line after a search that did not ponder.
@@ -305,8 +307,25 @@ int Search::think(int timeMs, int* depthOut, bool ponder, int maxDepth, const st
     if (pondering && ponderMade) board->takebackmove();
     if (depthOut) *depthOut = iterDepth;
 
-    if (!pondering) reportResult(score);
+    if (!pondering) {
+        // The score line names the move that is played.
+        if (!rootMoveChosen) pv[0][0].move = static_cast<int>(legalRootMove(board, getBestMove()).word);
+        reportResult(score);
+    }
     return score;
+}
+
+Move legalRootMove(Board* b, const Move& best) {
+    b->gen(0, true);
+    MoveStack& list = b->moveStacks[0];
+    Move firstLegal(0);
+    for (int i = 0; i < list.count; ++i) {
+        const Move m = list.moves[i];
+        if (!b->leavesKingSafe(m)) continue;
+        if (m.word == best.word) return m;
+        if (firstLegal.isEmpty()) firstLegal = m;
+    }
+    return firstLegal;
 }
 
 void Search::applySolveTime(const std::vector<Move>* epdMoves, int* solveTime, bool bestMoveTest, int start) {
@@ -483,11 +502,13 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
         if (first && score < rootAlpha) {
             pv[0][0].move = static_cast<int>(m.word);
             pvLength[0] = 1;
+            rootMoveChosen = true;
             return score;
         }
         if (score > alpha) {
             alpha = score;
             saveBestLine(0, m, PV_SEARCH);
+            rootMoveChosen = true;
             applySolveTime(epdMoves, solveTime, bestMoveTest, start);
             if (score >= rootBeta) {
                 b->histHeuristic.add(m, depth * depth);

@@ -12,6 +12,12 @@
 // a ply; the transposition table keeps its drafts in the same unit.
 constexpr int ONE_PLY = 16;
 
+// The move to play after a search: the search's best move when it is a legal
+// root move, else the first legal one (a search stopped before its first root
+// move leaves an older move behind). The empty move when there is none. Generates
+// the ply-0 move list.
+Move legalRootMove(Board* b, const Move& best);
+
 class Search {
 public:
     // One entry of the triangular principal-variation table.
@@ -41,8 +47,9 @@ public:
 
     bool gotPonderMove() const { return hasPonderMove; }
     Move getPonderMove() const { return ponderMove; }
-    // The best move as the search left it: the empty move when the root had none;
-    // a search stopped before its first root move leaves an older one.
+    // The best move as the search left it: the empty move when the root had none.
+    // A search stopped before its first root move names the move legalRootMove
+    // plays, unless it pondered.
     Move getBestMove() const { return Move(pv[0][0].move); }
 
     void setOptExtensions(bool on) { optExtensions = on; }
@@ -110,6 +117,8 @@ public:
     int plyLimit;
     // A node met plyLimit: the next iteration would overrun, so stop deepening.
     bool plyLimitHit;
+    // This search has put a root move into pv[0][0]; until then it holds an older one.
+    bool rootMoveChosen;
 
 private:
     // How a probe of the table or the recognizers left the node: nothing found;

@@ -29,22 +29,6 @@ const int OPENING_PLIES = 30;
 const int SUDDEN_DEATH_SHARE = 50;
 const int LOW_CLOCK_MS = 10000;
 
-// The move to play after a search: the search's best move when it is a legal
-// root move, else the first legal one (a search stopped before its first root
-// move leaves an older move behind). The empty move when there is none.
-Move legalRootMove(Board* b, const Move& best) {
-    b->gen(0, true);
-    MoveStack& list = b->moveStacks[0];
-    Move firstLegal(0);
-    for (int i = 0; i < list.count; ++i) {
-        const Move m = list.moves[i];
-        if (!b->leavesKingSafe(m)) continue;
-        if (m.word == best.word) return m;
-        if (firstLegal.isEmpty()) firstLegal = m;
-    }
-    return firstLegal;
-}
-
 // In a control of some moves, the moves left follow the game as the interface
 // counts it: the moves of the side to move since the start position, whoever
 // made them (force mode, "m" or a search), not the searches of this process.

@@ -85,6 +85,26 @@ TEST(SearchConsole, NoLegalMoveAtTheRoot) {
     EXPECT_EQ(countOf(r.out, "GAME OVER  WHITE WON"), 5);
 }
 
+TEST(SearchConsole, ASearchStoppedBeforeItsFirstRootMoveNamesTheMoveItPlays) {
+    // The first root move's quiescence runs to hundreds of millions of nodes: the
+    // search stops on its clock with no root move of its own, and the first legal
+    // move is played.
+    const std::string fen = "b2q2bk/1bnqnb2/1nbqbn2/QQQnqqqq/1NBQBN2/1BNQNB2/B2Q2B1/K2Q3B b - - 0 1";
+    auto r = console("stopped-at-once", "sb " + fen + "\nst 1\ngo\nd\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(lastScoreLine(r.out), "SCORE               = 0, MOVE = d8f8 (PONDER-MOVE = ---)");
+    EXPECT_NE(r.out.find("\n 8|b|.| |.| |q|b|k|\n"), std::string::npos) << r.out;
+
+    // In protocol mode the line waiting on the pipe stops it at the first input
+    // check; the protocol's move and the score line in the log agree too.
+    const std::string dir = makeScratchDir("stopped-at-once-xboard");
+    r = runDral(dir, "xboard\nprotover 2\nsetboard " + fen + "\ngo\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(r.out.find("\nmove d8f8\n"), std::string::npos) << r.out;
+    EXPECT_EQ(lastScoreLine(dral_test::readFile(dir + "/dral.log")),
+              "SCORE               = 0, MOVE = d8f8 (PONDER-MOVE = ---)");
+}
+
 TEST(SearchConsole, ThreeLostSearchesInARowResign) {
     // White is a queen down; "undo" gives White the move again each time.
     const std::string script =
