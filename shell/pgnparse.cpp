@@ -348,7 +348,12 @@ void PGNParser::readGame() {
     try {
         // Every pair counts, repeated or skipped: the map alone would not end the section.
         for (int pairs = 1; current.kind == TK_OPEN_BRACKET; ++pairs) {
-            if (pairs > MAX_TAG_PAIRS) boundExceeded(TOO_MANY_TAG_PAIRS);
+            if (pairs > MAX_TAG_PAIRS) {
+                // The rest of the section is no game's start: the reader stays at the
+                // error, as after an over-long token.
+                current.kind = TK_BAD;
+                boundExceeded(TOO_MANY_TAG_PAIRS);
+            }
             parseTagPair();
         }
         if (verbose) dumpTagList();

@@ -189,6 +189,30 @@ TEST(PgnCommands, AGamesTagPairsAreBounded) {
     ::unlink((dir + "/tags.pgn").c_str());
 }
 
+// The pairs past the bound and the moves after them are no game of their own: the
+// reader stays at the error, as after any error in a game's start.
+TEST(PgnCommands, TheTagPairBoundLeavesNoTailToRead) {
+    const std::string dir = makeScratchDir(testName("pgn-"));
+    std::string text = "[Event \"one\"]\n[Result \"*\"]\n\n1. e4 *\n\n[Event \"two\"]\n";
+    char line[32];
+    for (int i = 0; i < 1499; ++i) {
+        std::snprintf(line, sizeof line, "[T%04d \"v\"]\n", i);
+        text += line;
+    }
+    writeFile(dir + "/t.pgn", text + "[White \"TAILWHITE\"]\n\n1. d4 *\n\n[Event \"three\"]\n\n1. c4 *\n");
+    RunResult r = runDral(dir, "PGN t.pgn\nPGNnext\nPGNnext\nd\nPGNnext\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(countOf(answer(r, 0), "Error"), 0) << answer(r, 0);
+    EXPECT_EQ(answer(r, 1), "Error - Game with more than 1000 tag pairs.\n");
+    // As after "@" at a game's start: a game begun from the start position, then the error.
+    const std::string noMatch = "Loading start position ... OK.\nClearing Hash ... OK.\nClearing PHash ... OK.\n"
+                                "Error - No match.\n";
+    EXPECT_EQ(answer(r, 2), noMatch);
+    EXPECT_NE(answer(r, 3).find(" 4| |.| |.| |.| |.|"), std::string::npos) << answer(r, 3);  // neither d4 nor c4
+    EXPECT_EQ(answer(r, 4), noMatch);
+    EXPECT_EQ(readFile(dir + "/error.log").find("TAILWHITE"), std::string::npos);
+}
+
 TEST(PgnCommands, ListingStepsAndTheirGuards) {
     std::string dir = makeScratchDir(testName("pgn-"));
     writeFile(dir + "/k.pgn", KNIGHTS);
