@@ -47,8 +47,8 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
         if (!in)
             std::cout << "Couldn't open " << name << '\n';
         else
-            std::cout << name << " has the wrong size: " << size << " bytes, it needs " << TABLE_WORDS * 4
-                      << '\n';
+            std::cout << name << " has the wrong size: " << size << (size == 1 ? " byte" : " bytes")
+                      << ", it needs " << TABLE_WORDS * 4 << '\n';
         std::cout << "Dral can't play with full strength now ... " << '\n' << bangs << std::endl;
         std::exit(1);
     }

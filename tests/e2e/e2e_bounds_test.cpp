@@ -115,6 +115,8 @@ TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStart) {
         {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "Couldn't open kedb.kpk"},
         {"empty", [](const std::string& p) { writeFile(p, ""); },
          "kedb.kpk has the wrong size: 0 bytes, it needs 32768"},
+        {"one-byte", [](const std::string& p) { writeFile(p, "x"); },
+         "kedb.kpk has the wrong size: 1 byte, it needs 32768"},
         {"truncated", [](const std::string& p) { writeFile(p, std::string(32767, '\xff')); },
          "kedb.kpk has the wrong size: 32767 bytes, it needs 32768"},
         {"long", [](const std::string& p) { writeFile(p, std::string(32769, '\0')); },
