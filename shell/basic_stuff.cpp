@@ -187,6 +187,12 @@ std::string openWrittenFileLike(const std::string& path) {
     return "";
 }
 
+bool isStandardStreamFile(const std::string& path, int fd) {
+    struct stat stream, file;
+    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && ::stat(path.c_str(), &file) == 0 &&
+           sameFileAs(stream, file);
+}
+
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
 
 OutFile::OutFile(const std::string& path, WriteMode mode) : OutFile() { open(path, mode); }

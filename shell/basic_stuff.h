@@ -49,6 +49,10 @@ bool isSameFile(const std::string& path, const std::string& name);
 // The name of a file the engine keeps open for writing (an open OutFile: the log,
 // the PGN error log, a result file) that is the same file as path, or "".
 std::string openWrittenFileLike(const std::string& path);
+// Whether the standard stream fd (0-2) is a regular file and the same file as
+// path. A terminal, a pipe or /dev/null is never one: nothing read there ends up
+// in it, and nothing written there is kept.
+bool isStandardStreamFile(const std::string& path, int fd);
 
 // The one way the engine writes a file: an output stream on it. The path must pass
 // isWritableAsFile; a directory, FIFO or device is refused at once, without blocking

@@ -41,7 +41,8 @@ template <typename F> void readGames(Controller* c, F read) {
 // Refuses a command that would read `path` (its `what`: "suite", "PGN file", ...)
 // while it writes the same file: one of `written`, which the command itself
 // writes ("which the run writes"), or one the engine keeps open for writing (the
-// log, the PGN error log). Thrown before anything changes, naming the file.
+// log, the PGN error log, standard output and error where they are files). Thrown
+// before anything changes, naming the file.
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written = {}, const char* writer = "");
 

@@ -1,9 +1,12 @@
 // No command reads a file that it writes in the same run, or that the engine keeps
-// open for writing (dral.log, error.log): by its own name or through any link, the
-// command is refused, naming the file, and the file read is left as it was.
+// open for writing (dral.log, error.log, standard output and error where they are
+// files), and none writes over one of these or over the file it reads: by its own
+// name or through any link, the command is refused, naming the files, and every
+// file is left as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,6 +34,26 @@ void hardLinkIn(const std::string& dir, const std::string& target, const std::st
     ASSERT_EQ(::link((dir + "/" + target).c_str(), (dir + "/" + name).c_str()), 0) << name;
 }
 
+// The engine started as a shell would start it with the redirections given (such
+// as "> o.txt" or "2> e.txt"); a standard output sent to o.txt is read from there.
+// An engine that reads what it writes would fill the disk: its files stop at 8 MB.
+RunResult runRedirected(const std::string& dir, const std::string& input, const std::string& redirect) {
+    if (redirect.empty()) return dral_test::runDral(dir, input);
+    RunResult r{"", "", -1, false};
+    dral_test::ChildProcess child;
+    if (!child.start("/bin/sh", {"-c", "ulimit -f 16384 && exec \"$0\" " + redirect, DRAL_BINARY}, dir,
+                     dral_test::ChildProcess::Streams::Pipes))
+        return r;
+    child.write(input);
+    child.closeInput();
+    const int status = child.waitExit(dral_test::kHangBoundMs);
+    r.timedOut = status == -1;
+    if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    r.out = child.out().empty() ? readFile(dir + "/o.txt") : child.out();
+    r.err = child.err();
+    return r;
+}
+
 struct Case {
     const char* what;
     void (*make)(const std::string& dir);
@@ -38,7 +61,36 @@ struct Case {
     const char* command;   // the command refused
     const char* answer;    // its whole answer
     std::vector<std::string> kept;  // files whose text must not change
+    const char* redirect = "";      // of the engine's standard streams, as in a shell
 };
+
+// The files the engine writes all along hold text only: a book or a result
+// written over one, or one emptied under the engine, leaves bytes 0 in it.
+const char* const WRITTEN_ALONG[] = {"dral.log", "error.log", "o.txt", "e.txt"};
+
+void expectRefused(const std::vector<Case>& cases, const std::string& area) {
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = dral_test::makeScratchDir(area + "-" + std::to_string(n++));
+        if (c.make) c.make(dir);
+        std::vector<std::string> texts;
+        for (const std::string& f : c.kept) texts.push_back(readFile(dir + "/" + f));
+        const std::string before = c.before;
+        const RunResult r = runRedirected(dir, before + c.command + "\nd\nquit\n", c.redirect);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        const int at = countOf(before, "\n");
+        EXPECT_EQ(answer(r, at), c.answer) << c.what;
+        // The engine goes on: the next command answers.
+        EXPECT_NE(answer(r, at + 1).find("A B C D E F G H"), std::string::npos) << c.what << "\n" << answer(r, at + 1);
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(readFile(dir + "/" + c.kept[i]), texts[i]) << c.what << ": " << c.kept[i];
+        for (const char* f : WRITTEN_ALONG)
+            EXPECT_EQ(readFile(dir + "/" + f).find('\0'), std::string::npos) << c.what << ": " << f;
+        EXPECT_FALSE(fileExists(dir + "/b.bin")) << c.what;
+        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
+    }
+}
 
 TEST(OwnFiles, ACommandThatWouldReadWhatItWritesIsRefused) {
     const std::vector<Case> cases = {
@@ -96,25 +148,41 @@ TEST(OwnFiles, ACommandThatWouldReadWhatItWritesIsRefused) {
          "PGN g.pgn\n", "loadbook error.log",
          "Error - The book is the same file as 'error.log', which the engine writes.\n", {}},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string dir = dral_test::makeScratchDir("ownfiles-" + std::to_string(n++));
-        if (c.make) c.make(dir);
-        std::vector<std::string> texts;
-        for (const std::string& f : c.kept) texts.push_back(readFile(dir + "/" + f));
-        const std::string before = c.before;
-        const RunResult r = dral_test::runDral(dir, before + c.command + "\nd\nquit\n");
-        ASSERT_FALSE(r.timedOut) << c.what;
-        EXPECT_EQ(r.exitCode, 0) << c.what;
-        const int at = countOf(before, "\n");
-        EXPECT_EQ(answer(r, at), c.answer) << c.what;
-        // The engine goes on: the next command answers.
-        EXPECT_NE(answer(r, at + 1).find("A B C D E F G H"), std::string::npos) << c.what << "\n" << answer(r, at + 1);
-        for (std::size_t i = 0; i < c.kept.size(); ++i)
-            EXPECT_EQ(readFile(dir + "/" + c.kept[i]), texts[i]) << c.what << ": " << c.kept[i];
-        EXPECT_FALSE(fileExists(dir + "/b.bin")) << c.what;
-        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
-    }
+    expectRefused(cases, "ownfiles");
+}
+
+// Standard output and error are files the engine writes, where they are files: a
+// suite read from one would grow as fast as it is read and never end.
+TEST(OwnFiles, ACommandThatWouldReadTheEnginesOutputIsRefused) {
+    const auto outLink = [](const std::string& d) { symlinkIn(d, "o.txt", "s.epd"); };
+    const auto appendedTo = [](const std::string& d) { writeFile(d + "/o.txt", MATE1); };
+    const auto withGames = [](const std::string& d) {
+        writeFile(d + "/g.pgn", GAME);
+        writeFile(d + "/o.txt", "");
+        hardLinkIn(d, "o.txt", "h.txt");
+    };
+    const char* const suiteIsOut = "Error - The suite is the same file as the standard output, which the engine writes.\n";
+    const std::vector<Case> cases = {
+        {"runepd on standard output", nullptr, "", "runepd o.txt 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on standard output appended to", appendedTo, "", "runepd o.txt 1", suiteIsOut, {}, ">> o.txt"},
+        {"runepd on a link to standard output", outLink, "", "runepd + s.epd 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on /proc/self/fd/1", nullptr, "", "runepd /proc/self/fd/1 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on standard error", nullptr, "", "runepd e.txt 1",
+         "Error - The suite is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"createbook from a hard link of standard output", withGames, "", "createbook h.txt b.bin 4",
+         "Error - The PGN file is the same file as the standard output, which the engine writes.\n", {}, ">> o.txt"},
+        {"PGN on standard output", withGames, "", "PGN o.txt",
+         "Error - The PGN file is the same file as the standard output, which the engine writes.\n", {}, ">> o.txt"},
+        {"PGNscan on standard error", nullptr, "", "PGNscan e.txt",
+         "Error - The PGN file is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"testmo on standard output", nullptr, "", "testmo o.txt 1",
+         "Error - The FEN file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"sb on standard output", nullptr, "", "sb \"o.txt\"",
+         "Error - The FEN file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"loadbook on standard output", nullptr, "", "loadbook o.txt",
+         "Error - The book is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+    };
+    expectRefused(cases, "ownout");
 }
 
 // The games read into a book of another name, and a scan, change nothing of them.

@@ -4,6 +4,7 @@
 // as root.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -115,4 +116,56 @@ TEST(OpenWrittenFiles, FoundByTheFileWhileOpen) {
     EXPECT_FALSE(isSameFile("missing", "missing"));
     log.close();
     EXPECT_EQ(openWrittenFileLike("moved"), "");
+}
+
+namespace {
+
+// Puts a descriptor in the place of a standard stream while it lives.
+class StreamSwap {
+public:
+    StreamSwap(int which, int fd) : stream(which), saved(::dup(which)) {
+        ::dup2(fd, which);
+        ::close(fd);
+    }
+    ~StreamSwap() {
+        ::dup2(saved, stream);
+        ::close(saved);
+    }
+    StreamSwap(const StreamSwap&) = delete;
+    StreamSwap& operator=(const StreamSwap&) = delete;
+
+private:
+    int stream;
+    int saved;
+};
+
+}  // namespace
+
+// A standard stream counts as a file only where it is a regular file: found by
+// the file, whatever name leads to it; a copy, /dev/null or a pipe is none.
+TEST(StandardStreamFiles, FoundByTheFileOnly) {
+    dral_test::InScratchDir here("stream-files");
+    dral_test::writeFile("in.txt", "quit\n");
+    dral_test::writeFile("copy.txt", "quit\n");
+    ASSERT_EQ(::symlink("in.txt", "sym"), 0);
+    ASSERT_EQ(::link("in.txt", "hard"), 0);
+    {
+        StreamSwap in(0, ::open("in.txt", O_RDONLY));
+        for (const char* name : {"in.txt", "sym", "hard", "/proc/self/fd/0"})
+            EXPECT_TRUE(isStandardStreamFile(name, 0)) << name;
+        EXPECT_FALSE(isStandardStreamFile("copy.txt", 0));
+        EXPECT_FALSE(isStandardStreamFile("missing", 0));
+        EXPECT_FALSE(isStandardStreamFile("in.txt", 2));
+    }
+    {
+        StreamSwap in(0, ::open("/dev/null", O_RDONLY));
+        EXPECT_FALSE(isStandardStreamFile("/dev/null", 0));
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    {
+        StreamSwap in(0, ends[0]);
+        EXPECT_FALSE(isStandardStreamFile("/proc/self/fd/0", 0));
+    }
+    ::close(ends[1]);
 }
