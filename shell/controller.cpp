@@ -84,12 +84,12 @@ namespace {
     throw BadCmdException("The " + what + " is the same file as " + file + ", which " + use + ".", FILE_ERROR);
 }
 
-const char* const STREAM_NAMES[] = {"", "the standard output", "the standard error"};
+const char* const STREAM_NAMES[] = {"the standard input", "the standard output", "the standard error"};
 
-// The files the engine writes whatever the command: its open files and standard
-// output and error where they are files.
-void refuseEngineWritten(const std::string& path, const std::string& what) {
-    const std::string open = openWrittenFileLike(path);
+// The files the engine writes whatever the command: its open files (but one the
+// command is to open again) and standard output and error where they are files.
+void refuseEngineWritten(const std::string& path, const std::string& what, const OutFile* reopened) {
+    const std::string open = openWrittenFileLike(path, reopened);
     if (!open.empty()) refuseSameFile(what, "'" + open + "'", "the engine writes");
     for (int fd : {1, 2})
         if (isStandardStreamFile(path, fd)) refuseSameFile(what, STREAM_NAMES[fd], "the engine writes");
@@ -107,7 +107,16 @@ void refuseOwnFiles(const std::string& path, const std::string& what, const std:
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written, const char* writer) {
     refuseOwnFiles(path, what, written, std::string(writer) + " writes");
-    refuseEngineWritten(path, what);
+    refuseEngineWritten(path, what, nullptr);
+}
+
+void refuseWritingOverWhatIsUsed(const std::string& path, const std::string& what,
+                                 const std::vector<std::string>& written, const char* writer,
+                                 const OutFile* reopened) {
+    refuseOwnFiles(path, what, written, std::string(writer) + " writes");
+    refuseEngineWritten(path, what, reopened);
+    // The commands still to come may be read from it.
+    if (isStandardStreamFile(path, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {

@@ -185,6 +185,99 @@ TEST(OwnFiles, ACommandThatWouldReadTheEnginesOutputIsRefused) {
     expectRefused(cases, "ownout");
 }
 
+// Nor does a command write over a file the engine writes all along, over standard
+// input, or over another file of the same run: nothing is emptied or made first.
+TEST(OwnFiles, ACommandThatWouldWriteOverAFileInUseIsRefused) {
+    const auto games = [](const std::string& d) { writeFile(d + "/g.pgn", GAME); };
+    const std::vector<Case> cases = {
+        {"createbook onto the log", games, "", "createbook g.pgn dral.log 4",
+         "Error - The book file is the same file as 'dral.log', which the engine writes.\n", {"g.pgn"}},
+        {"createbook onto the open error.log", games, "PGN g.pgn\n", "createbook g.pgn error.log 4",
+         "Error - The book file is the same file as 'error.log', which the engine writes.\n", {"g.pgn"}},
+        {"createbook onto standard output", games, "", "createbook g.pgn o.txt 4",
+         "Error - The book file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"createbook onto a link to standard error",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "e.txt", "book.bin");
+         },
+         "", "createbook g.pgn book.bin 4",
+         "Error - The book file is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"createbook onto standard input",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/in.txt", "createbook g.pgn in.txt 4\nd\nquit\n");
+         },
+         "", "createbook g.pgn in.txt 4",
+         "Error - The book file is the same file as the standard input, which the engine reads.\n", {"in.txt"},
+         "< in.txt"},
+        {"runepd's loser.epd a link to the log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "dral.log", "loser.epd");
+         },
+         "", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as 'dral.log', which the engine writes.\n", {}},
+        {"runepd's loser.epd a link to the open error.log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "error.log", "loser.epd");
+         },
+         "PGN g.pgn\n", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as 'error.log', which the engine writes.\n", {}},
+        {"runepd's loser.epd a link to standard output",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "o.txt", "loser.epd");
+         },
+         "", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as the standard output, which the engine writes.\n",
+         {}, "> o.txt"},
+        {"runepd's results.unl a hard link of the log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/dral.log", "");  // the engine empties it, the same file
+             hardLinkIn(d, "dral.log", "results.unl");
+         },
+         "", "runepd + s.epd 1",
+         "Error - The results file 'results.unl' is the same file as 'dral.log', which the engine writes.\n", {}},
+        {"runepd's results.unl a link to its loser.epd",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/loser.epd", MATE1);
+             symlinkIn(d, "loser.epd", "results.unl");
+         },
+         "", "runepd + s.epd 1",
+         "Error - The results file 'results.unl' is the same file as 'loser.epd', which the run writes.\n",
+         {"loser.epd"}},
+        {"PGN's error.log a link to the log", [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "dral.log", "error.log");
+         },
+         "", "PGN g.pgn",
+         "Error - The error log 'error.log' is the same file as 'dral.log', which the engine writes.\n", {"g.pgn"}},
+        {"PGNscan's error.log a hard link of standard output", [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/o.txt", "");
+             hardLinkIn(d, "o.txt", "error.log");
+         },
+         "", "PGNscan g.pgn",
+         "Error - The error log 'error.log' is the same file as the standard output, which the engine writes.\n",
+         {"g.pgn"}, ">> o.txt"},
+        {"create_kedb onto the open error.log",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             ASSERT_EQ(::rename((d + "/kedb.kpk").c_str(), (d + "/error.log").c_str()), 0);
+             symlinkIn(d, "error.log", "kedb.kpk");  // read at start, then emptied by PGN
+         },
+         "PGN g.pgn\n", "create_kedb",
+         "Error - The endgame database 'kedb.kpk' is the same file as 'error.log', which the engine writes.\n",
+         {"g.pgn"}},
+    };
+    expectRefused(cases, "ownwrite");
+}
+
 // The games read into a book of another name, and a scan, change nothing of them.
 TEST(OwnFiles, ACopyOfAWrittenFileIsRead) {
     const std::string dir = dral_test::makeScratchDir("ownfiles-copy");
@@ -194,6 +287,38 @@ TEST(OwnFiles, ACopyOfAWrittenFileIsRead) {
     EXPECT_NE(answer(r, 0).find("NUMBER OF GAMES       : 1\n"), std::string::npos) << answer(r, 0);
     EXPECT_NE(answer(r, 1).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, 1);
     EXPECT_EQ(readFile(dir + "/g.pgn"), GAME);
+}
+
+// A file of the same name in another folder, or a copy, is another file: read and
+// written as any. Nor does a standard stream that is no file (a pipe, /dev/null)
+// refuse anything.
+TEST(OwnFiles, ADistinctFileOfTheSameNameIsUsed) {
+    const std::string dir = dral_test::makeScratchDir("ownfiles-distinct");
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    writeFile(dir + "/g.pgn", GAME);
+    writeFile(dir + "/sub/o.txt", MATE1);
+    writeFile(dir + "/sub/e.txt", GAME);
+    const RunResult r = runRedirected(dir,
+                                      "PGN g.pgn\ncreatebook g.pgn sub/dral.log 4\ncreatebook g.pgn sub/error.log 4\n"
+                                      "runepd sub/o.txt 1\nPGNscan sub/e.txt\nquit\n",
+                                      "> o.txt 2> e.txt");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(answer(r, 1).find("Creating opening book sub/dral.log succesful.\n"), std::string::npos) << answer(r, 1);
+    EXPECT_NE(answer(r, 2).find("Creating opening book sub/error.log succesful.\n"), std::string::npos)
+        << answer(r, 2);
+    EXPECT_NE(answer(r, 3).find("SCORE                        = 1/1\n"), std::string::npos) << answer(r, 3);
+    EXPECT_NE(answer(r, 4).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, 4);
+    EXPECT_EQ(readFile(dir + "/sub/dral.log").size(), 24u);
+    EXPECT_EQ(readFile(dir + "/sub/o.txt"), MATE1);
+
+    writeFile(dir + "/copy.txt", MATE1);
+    const RunResult quiet = runRedirected(dir, "createbook g.pgn b.bin 4\nrunepd + copy.txt 1\nquit\n",
+                                          "> /dev/null 2> /dev/null");
+    ASSERT_FALSE(quiet.timedOut);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(readFile(dir + "/b.bin").size(), 24u);
+    EXPECT_EQ(readFile(dir + "/results.unl").rfind("copy.txt||dral|", 0), 0u) << readFile(dir + "/results.unl");
+    EXPECT_NE(readFile(dir + "/results.unl").find("|1|1|1|"), std::string::npos);  // searched, solved, seconds
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/basic_stuff.h"
+#include "shell/commands.h"
 #include "support/dral_run.h"
 
 namespace {
@@ -139,6 +140,18 @@ private:
     int saved;
 };
 
+// The refusal's message, or "" when the write is let through.
+std::string refusalOf(const std::string& path, const std::vector<std::string>& written = {},
+                      const OutFile* reopened = nullptr) {
+    try {
+        refuseWritingOverWhatIsUsed(path, "book file", written, "the run", reopened);
+    } catch (const BadCmdException& e) {
+        EXPECT_EQ(e.code, FILE_ERROR);
+        return e.what();
+    }
+    return "";
+}
+
 }  // namespace
 
 // A standard stream counts as a file only where it is a regular file: found by
@@ -168,4 +181,34 @@ TEST(StandardStreamFiles, FoundByTheFileOnly) {
         EXPECT_FALSE(isStandardStreamFile("/proc/self/fd/0", 0));
     }
     ::close(ends[1]);
+}
+
+// What a command must not write over: a file the engine holds open (but the one
+// it opens again), one the command opens before, standard error or input as files.
+TEST(WritingOverFilesInUse, IsRefusedNamingBoth) {
+    dral_test::InScratchDir here("writing-over");
+    OutFile log("a.log", WriteMode::Truncate);
+    ASSERT_TRUE(log.is_open());
+    ASSERT_EQ(::symlink("a.log", "sym"), 0);
+    dral_test::writeFile("earlier", "");
+    ASSERT_EQ(::link("earlier", "hard"), 0);
+    dral_test::writeFile("std.txt", "");
+
+    EXPECT_EQ(refusalOf("sym"), "The book file is the same file as 'a.log', which the engine writes.");
+    EXPECT_EQ(openWrittenFileLike("sym", &log), "");
+    EXPECT_EQ(refusalOf("a.log", {}, &log), "");
+    EXPECT_EQ(refusalOf("hard", {"a.log", "earlier"}),
+              "The book file is the same file as 'earlier', which the run writes.");
+    EXPECT_EQ(refusalOf("new.bin", {"new.bin"}), "");  // nothing there yet
+    {
+        StreamSwap err(2, ::open("std.txt", O_WRONLY | O_APPEND));
+        EXPECT_EQ(refusalOf("std.txt"), "The book file is the same file as the standard error, which the engine writes.");
+    }
+    {
+        StreamSwap in(0, ::open("std.txt", O_RDONLY));
+        EXPECT_EQ(refusalOf("std.txt"), "The book file is the same file as the standard input, which the engine reads.");
+    }
+    EXPECT_EQ(refusalOf("std.txt"), "");
+    log.close();
+    EXPECT_EQ(refusalOf("sym"), "");
 }
