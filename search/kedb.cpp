@@ -26,7 +26,7 @@ int KEDB::dist(int a, int b) {
 }
 
 bool KEDB::load_db() {
-    loaded = read_db_file("kedb.kpk", table);
+    loaded = read_db_file(FILE_NAME, table);
     return true;
 }
 

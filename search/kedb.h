@@ -9,6 +9,8 @@ class KEDB {
 public:
     // 32-bit words of the table: one bit for each of the 2^18 indices.
     static constexpr int TABLE_WORDS = 8192;
+    // The database file, in the current directory.
+    static constexpr const char* FILE_NAME = "kedb.kpk";
 
     static KEDB* getHandle();
 
@@ -31,7 +33,7 @@ public:
 
     // Builds the whole table by retrograde analysis on the global Board, replaces
     // the table in memory and writes it to the file; returns the writer's result.
-    bool create_kpk_db(const char* fileName = "kedb.kpk");
+    bool create_kpk_db(const char* fileName = FILE_NAME);
     // Places a scratch position (no castling, no en passant, ply 1) on the Board.
     void load_position(Board* b, int side, const ByteBoard& bb);
 

@@ -176,15 +176,22 @@ bool isSameFile(const std::string& path, const std::string& name) {
     return ::stat(path.c_str(), &a) == 0 && ::stat(name.c_str(), &b) == 0 && sameFileAs(a, b);
 }
 
-std::string openWrittenFileLike(const std::string& path) {
+std::string openWrittenFileLike(const std::string& path, const OutFile* except) {
     struct stat read;
     if (::stat(path.c_str(), &read) != 0) return "";
     for (const OutFile* f : openOutFiles()) {
+        if (f == except) continue;
         // The file actually open, even where its name now leads elsewhere.
         struct stat written;
         if (::fstat(f->buf.fd, &written) == 0 && sameFileAs(read, written)) return f->name;
     }
     return "";
+}
+
+bool isStandardStreamFile(const std::string& path, int fd) {
+    struct stat stream, file;
+    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && ::stat(path.c_str(), &file) == 0 &&
+           sameFileAs(stream, file);
 }
 
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }

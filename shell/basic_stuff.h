@@ -46,9 +46,15 @@ bool isWritableAsFile(const std::string& path);
 // Whether path and name are one file, whatever links (hard or symbolic) lead to
 // either; a name with nothing behind it yet is no file, so never the same.
 bool isSameFile(const std::string& path, const std::string& name);
+class OutFile;
 // The name of a file the engine keeps open for writing (an open OutFile: the log,
-// the PGN error log, a result file) that is the same file as path, or "".
-std::string openWrittenFileLike(const std::string& path);
+// the PGN error log, a result file) that is the same file as path, or "". An
+// OutFile about to be opened again on its own name is passed as `except`.
+std::string openWrittenFileLike(const std::string& path, const OutFile* except = nullptr);
+// Whether the standard stream fd (0-2) is a regular file and the same file as
+// path. A terminal, a pipe or /dev/null is never one: nothing read there ends up
+// in it, and nothing written there is kept.
+bool isStandardStreamFile(const std::string& path, int fd);
 
 // The one way the engine writes a file: an output stream on it. The path must pass
 // isWritableAsFile; a directory, FIFO or device is refused at once, without blocking
@@ -86,5 +92,5 @@ private:
     };
     FdBuf buf;
     std::string name;  // as opened, for openWrittenFileLike
-    friend std::string openWrittenFileLike(const std::string& path);
+    friend std::string openWrittenFileLike(const std::string& path, const OutFile* except);
 };

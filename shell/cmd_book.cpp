@@ -81,8 +81,10 @@ public:
             tout << "ERROR: Could not create bookfile.";
             return;
         }
-        // The book is written over the games it was made from, and a log grows as it is read.
+        // The book is written over the games it was made from, and a log grows as it is read;
+        // nor may the book be written over a log.
         refuseReadingWhatIsWritten(pgnPath, "PGN file", {bookPath}, "createbook");
+        refuseWritingOverWhatIsUsed(bookPath, "book file");
 
         std::vector<BookRecord> records;
         PGNParser* pgn = PGNParser::getHandle();

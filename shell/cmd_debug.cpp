@@ -126,6 +126,8 @@ void Controller::CmdPerft::execute(std::string& args) {
 Controller::CmdCreateKEDB::CmdCreateKEDB() { names.push_back("create_kedb"); }
 const char* Controller::CmdCreateKEDB::describtion() { return "Create Knowledgeable Engame Database."; }
 void Controller::CmdCreateKEDB::execute(std::string&) {
+    // Refused before the table the engine plays with is built anew.
+    refuseWritingOverWhatIsUsed(KEDB::FILE_NAME, std::string("endgame database '") + KEDB::FILE_NAME + "'");
     KEDB::getHandle()->create_kpk_db();
     // The generator leaves its last scratch position with matching keys and
     // history base; the move list and the status follow it here.

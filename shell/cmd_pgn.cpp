@@ -15,9 +15,12 @@ std::string pgnPath(const std::string& name) { return GlobalGameOptions::getHand
 const char* const ERROR_LOG = "error.log";
 
 // Starts reading the database afresh: its first game onto the Board, the error log anew.
-// The log is emptied first, so it cannot be the database; nor can the engine's own log.
+// The log is emptied first, so it cannot be the database; nor can the engine's own log,
+// nor is the error log emptied when it is another file the engine writes.
 void openDatabase(PGNParser* pgn, const std::string& path, const char* command) {
     refuseReadingWhatIsWritten(path, "PGN file", {ERROR_LOG}, command);
+    refuseWritingOverWhatIsUsed(ERROR_LOG, std::string("error log '") + ERROR_LOG + "'", {}, "",
+                                &pgn->errorLogFile());
     pgn->create(ERROR_LOG);
     pgn->openPGNFile(path.c_str());
 }

@@ -188,10 +188,18 @@ BadCmdException cannotWrite(const std::string& name) {
 void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
     files.runName = run.append ? run.base + timeDateString() : std::string();
     std::vector<std::string> names{LOSER_FILE};
-    if (run.append) names.insert(names.end(), {files.runName, RESULTS_FILE});
+    std::vector<std::string> kinds{"loser file"};
+    if (run.append) {
+        names.insert(names.end(), {files.runName, RESULTS_FILE});
+        kinds.insert(kinds.end(), {"solve-time file", "results file"});
+    }
     for (const std::string& name : names)
         if (!isWritableAsFile(name)) throw cannotWrite(name);
     refuseReadingWhatIsWritten(run.path, "suite", names, "the run");
+    // Nor is a result written over a log, standard output, or another result.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        refuseWritingOverWhatIsUsed(names[i], kinds[i] + " '" + names[i] + "'",
+                                    std::vector<std::string>(names.begin(), names.begin() + i), "the run");
     if (!files.loser.open(LOSER_FILE, WriteMode::Truncate)) throw cannotWrite(LOSER_FILE);
     if (!run.append) return;
     if (!files.runFile.open(files.runName, WriteMode::Truncate)) throw cannotWrite(files.runName);

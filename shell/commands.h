@@ -41,9 +41,21 @@ template <typename F> void readGames(Controller* c, F read) {
 // Refuses a command that would read `path` (its `what`: "suite", "PGN file", ...)
 // while it writes the same file: one of `written`, which the command itself
 // writes ("which the run writes"), or one the engine keeps open for writing (the
-// log, the PGN error log). Thrown before anything changes, naming the file.
+// log, the PGN error log, standard output and error where they are files). Thrown
+// before anything changes, naming the file.
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written = {}, const char* writer = "");
+
+// Refuses a command that would write `path` (its `what`: "book file", ...) over a
+// file still in use: one of `written`, which the command opens for writing before
+// it ("which the run writes"), one the engine keeps open for writing, standard
+// output or error, or standard input, where they are files. The files the command
+// reads are refused by refuseReadingWhatIsWritten, which comes first. Thrown
+// before anything is emptied or created; `reopened` is the command's own OutFile
+// that the open replaces (the PGN error log), no other file.
+void refuseWritingOverWhatIsUsed(const std::string& path, const std::string& what,
+                                 const std::vector<std::string>& written = {}, const char* writer = "",
+                                 const OutFile* reopened = nullptr);
 
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \

@@ -78,17 +78,45 @@ void Controller::followBoard() {
     followMove();
 }
 
+namespace {
+
+[[noreturn]] void refuseSameFile(const std::string& what, const std::string& file, const std::string& use) {
+    throw BadCmdException("The " + what + " is the same file as " + file + ", which " + use + ".", FILE_ERROR);
+}
+
+const char* const STREAM_NAMES[] = {"the standard input", "the standard output", "the standard error"};
+
+// The files the engine writes whatever the command: its open files (but one the
+// command is to open again) and standard output and error where they are files.
+void refuseEngineWritten(const std::string& path, const std::string& what, const OutFile* reopened) {
+    const std::string open = openWrittenFileLike(path, reopened);
+    if (!open.empty()) refuseSameFile(what, "'" + open + "'", "the engine writes");
+    for (int fd : {1, 2})
+        if (isStandardStreamFile(path, fd)) refuseSameFile(what, STREAM_NAMES[fd], "the engine writes");
+}
+
+// A command's own files of which `path` must not be one, each used as `use` says.
+void refuseOwnFiles(const std::string& path, const std::string& what, const std::vector<std::string>& names,
+                    const std::string& use) {
+    for (const std::string& name : names)
+        if (isSameFile(path, name)) refuseSameFile(what, "'" + name + "'", use);
+}
+
+}  // namespace
+
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written, const char* writer) {
-    auto refuse = [&](const std::string& name, const char* by) {
-        throw BadCmdException(std::string("The ") + what + " is the same file as '" + name + "', which " + by +
-                                  " writes.",
-                              FILE_ERROR);
-    };
-    for (const std::string& name : written)
-        if (isSameFile(path, name)) refuse(name, writer);
-    const std::string open = openWrittenFileLike(path);
-    if (!open.empty()) refuse(open, "the engine");
+    refuseOwnFiles(path, what, written, std::string(writer) + " writes");
+    refuseEngineWritten(path, what, nullptr);
+}
+
+void refuseWritingOverWhatIsUsed(const std::string& path, const std::string& what,
+                                 const std::vector<std::string>& written, const char* writer,
+                                 const OutFile* reopened) {
+    refuseOwnFiles(path, what, written, std::string(writer) + " writes");
+    refuseEngineWritten(path, what, reopened);
+    // The commands still to come may be read from it.
+    if (isStandardStreamFile(path, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {

@@ -93,6 +93,8 @@ public:
     std::vector<Move>& getMoveList() { return moves; }
     int getGameResult() const { return gameResult; }
     bool isVerbose() const { return verbose; }
+    // The error log's stream, open or not, which create opens again.
+    const OutFile& errorLogFile() const { return errorLog; }
 
     // ---- tokenizer ----
     void getToken();

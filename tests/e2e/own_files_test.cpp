@@ -1,9 +1,12 @@
 // No command reads a file that it writes in the same run, or that the engine keeps
-// open for writing (dral.log, error.log): by its own name or through any link, the
-// command is refused, naming the file, and the file read is left as it was.
+// open for writing (dral.log, error.log, standard output and error where they are
+// files), and none writes over one of these or over the file it reads: by its own
+// name or through any link, the command is refused, naming the files, and every
+// file is left as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,6 +34,26 @@ void hardLinkIn(const std::string& dir, const std::string& target, const std::st
     ASSERT_EQ(::link((dir + "/" + target).c_str(), (dir + "/" + name).c_str()), 0) << name;
 }
 
+// The engine started as a shell would start it with the redirections given (such
+// as "> o.txt" or "2> e.txt"); a standard output sent to o.txt is read from there.
+// An engine that reads what it writes would fill the disk: its files stop at 8 MB.
+RunResult runRedirected(const std::string& dir, const std::string& input, const std::string& redirect) {
+    if (redirect.empty()) return dral_test::runDral(dir, input);
+    RunResult r{"", "", -1, false};
+    dral_test::ChildProcess child;
+    if (!child.start("/bin/sh", {"-c", "ulimit -f 16384 && exec \"$0\" " + redirect, DRAL_BINARY}, dir,
+                     dral_test::ChildProcess::Streams::Pipes))
+        return r;
+    child.write(input);
+    child.closeInput();
+    const int status = child.waitExit(dral_test::kHangBoundMs);
+    r.timedOut = status == -1;
+    if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    r.out = child.out().empty() ? readFile(dir + "/o.txt") : child.out();
+    r.err = child.err();
+    return r;
+}
+
 struct Case {
     const char* what;
     void (*make)(const std::string& dir);
@@ -38,7 +61,36 @@ struct Case {
     const char* command;   // the command refused
     const char* answer;    // its whole answer
     std::vector<std::string> kept;  // files whose text must not change
+    const char* redirect = "";      // of the engine's standard streams, as in a shell
 };
+
+// The files the engine writes all along hold text only: a book or a result
+// written over one, or one emptied under the engine, leaves bytes 0 in it.
+const char* const WRITTEN_ALONG[] = {"dral.log", "error.log", "o.txt", "e.txt"};
+
+void expectRefused(const std::vector<Case>& cases, const std::string& area) {
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = dral_test::makeScratchDir(area + "-" + std::to_string(n++));
+        if (c.make) c.make(dir);
+        std::vector<std::string> texts;
+        for (const std::string& f : c.kept) texts.push_back(readFile(dir + "/" + f));
+        const std::string before = c.before;
+        const RunResult r = runRedirected(dir, before + c.command + "\nd\nquit\n", c.redirect);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        const int at = countOf(before, "\n");
+        EXPECT_EQ(answer(r, at), c.answer) << c.what;
+        // The engine goes on: the next command answers.
+        EXPECT_NE(answer(r, at + 1).find("A B C D E F G H"), std::string::npos) << c.what << "\n" << answer(r, at + 1);
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(readFile(dir + "/" + c.kept[i]), texts[i]) << c.what << ": " << c.kept[i];
+        for (const char* f : WRITTEN_ALONG)
+            EXPECT_EQ(readFile(dir + "/" + f).find('\0'), std::string::npos) << c.what << ": " << f;
+        EXPECT_FALSE(fileExists(dir + "/b.bin")) << c.what;
+        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
+    }
+}
 
 TEST(OwnFiles, ACommandThatWouldReadWhatItWritesIsRefused) {
     const std::vector<Case> cases = {
@@ -96,25 +148,134 @@ TEST(OwnFiles, ACommandThatWouldReadWhatItWritesIsRefused) {
          "PGN g.pgn\n", "loadbook error.log",
          "Error - The book is the same file as 'error.log', which the engine writes.\n", {}},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string dir = dral_test::makeScratchDir("ownfiles-" + std::to_string(n++));
-        if (c.make) c.make(dir);
-        std::vector<std::string> texts;
-        for (const std::string& f : c.kept) texts.push_back(readFile(dir + "/" + f));
-        const std::string before = c.before;
-        const RunResult r = dral_test::runDral(dir, before + c.command + "\nd\nquit\n");
-        ASSERT_FALSE(r.timedOut) << c.what;
-        EXPECT_EQ(r.exitCode, 0) << c.what;
-        const int at = countOf(before, "\n");
-        EXPECT_EQ(answer(r, at), c.answer) << c.what;
-        // The engine goes on: the next command answers.
-        EXPECT_NE(answer(r, at + 1).find("A B C D E F G H"), std::string::npos) << c.what << "\n" << answer(r, at + 1);
-        for (std::size_t i = 0; i < c.kept.size(); ++i)
-            EXPECT_EQ(readFile(dir + "/" + c.kept[i]), texts[i]) << c.what << ": " << c.kept[i];
-        EXPECT_FALSE(fileExists(dir + "/b.bin")) << c.what;
-        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
-    }
+    expectRefused(cases, "ownfiles");
+}
+
+// Standard output and error are files the engine writes, where they are files: a
+// suite read from one would grow as fast as it is read and never end.
+TEST(OwnFiles, ACommandThatWouldReadTheEnginesOutputIsRefused) {
+    const auto outLink = [](const std::string& d) { symlinkIn(d, "o.txt", "s.epd"); };
+    const auto appendedTo = [](const std::string& d) { writeFile(d + "/o.txt", MATE1); };
+    const auto withGames = [](const std::string& d) {
+        writeFile(d + "/g.pgn", GAME);
+        writeFile(d + "/o.txt", "");
+        hardLinkIn(d, "o.txt", "h.txt");
+    };
+    const char* const suiteIsOut = "Error - The suite is the same file as the standard output, which the engine writes.\n";
+    const std::vector<Case> cases = {
+        {"runepd on standard output", nullptr, "", "runepd o.txt 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on standard output appended to", appendedTo, "", "runepd o.txt 1", suiteIsOut, {}, ">> o.txt"},
+        {"runepd on a link to standard output", outLink, "", "runepd + s.epd 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on /proc/self/fd/1", nullptr, "", "runepd /proc/self/fd/1 1", suiteIsOut, {}, "> o.txt"},
+        {"runepd on standard error", nullptr, "", "runepd e.txt 1",
+         "Error - The suite is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"createbook from a hard link of standard output", withGames, "", "createbook h.txt b.bin 4",
+         "Error - The PGN file is the same file as the standard output, which the engine writes.\n", {}, ">> o.txt"},
+        {"PGN on standard output", withGames, "", "PGN o.txt",
+         "Error - The PGN file is the same file as the standard output, which the engine writes.\n", {}, ">> o.txt"},
+        {"PGNscan on standard error", nullptr, "", "PGNscan e.txt",
+         "Error - The PGN file is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"testmo on standard output", nullptr, "", "testmo o.txt 1",
+         "Error - The FEN file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"sb on standard output", nullptr, "", "sb \"o.txt\"",
+         "Error - The FEN file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"loadbook on standard output", nullptr, "", "loadbook o.txt",
+         "Error - The book is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+    };
+    expectRefused(cases, "ownout");
+}
+
+// Nor does a command write over a file the engine writes all along, over standard
+// input, or over another file of the same run: nothing is emptied or made first.
+TEST(OwnFiles, ACommandThatWouldWriteOverAFileInUseIsRefused) {
+    const auto games = [](const std::string& d) { writeFile(d + "/g.pgn", GAME); };
+    const std::vector<Case> cases = {
+        {"createbook onto the log", games, "", "createbook g.pgn dral.log 4",
+         "Error - The book file is the same file as 'dral.log', which the engine writes.\n", {"g.pgn"}},
+        {"createbook onto the open error.log", games, "PGN g.pgn\n", "createbook g.pgn error.log 4",
+         "Error - The book file is the same file as 'error.log', which the engine writes.\n", {"g.pgn"}},
+        {"createbook onto standard output", games, "", "createbook g.pgn o.txt 4",
+         "Error - The book file is the same file as the standard output, which the engine writes.\n", {}, "> o.txt"},
+        {"createbook onto a link to standard error",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "e.txt", "book.bin");
+         },
+         "", "createbook g.pgn book.bin 4",
+         "Error - The book file is the same file as the standard error, which the engine writes.\n", {}, "2> e.txt"},
+        {"createbook onto standard input",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/in.txt", "createbook g.pgn in.txt 4\nd\nquit\n");
+         },
+         "", "createbook g.pgn in.txt 4",
+         "Error - The book file is the same file as the standard input, which the engine reads.\n", {"in.txt"},
+         "< in.txt"},
+        {"runepd's loser.epd a link to the log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "dral.log", "loser.epd");
+         },
+         "", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as 'dral.log', which the engine writes.\n", {}},
+        {"runepd's loser.epd a link to the open error.log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "error.log", "loser.epd");
+         },
+         "PGN g.pgn\n", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as 'error.log', which the engine writes.\n", {}},
+        {"runepd's loser.epd a link to standard output",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "o.txt", "loser.epd");
+         },
+         "", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as the standard output, which the engine writes.\n",
+         {}, "> o.txt"},
+        {"runepd's results.unl a hard link of the log",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/dral.log", "");  // the engine empties it, the same file
+             hardLinkIn(d, "dral.log", "results.unl");
+         },
+         "", "runepd + s.epd 1",
+         "Error - The results file 'results.unl' is the same file as 'dral.log', which the engine writes.\n", {}},
+        {"runepd's results.unl a link to its loser.epd",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/loser.epd", MATE1);
+             symlinkIn(d, "loser.epd", "results.unl");
+         },
+         "", "runepd + s.epd 1",
+         "Error - The results file 'results.unl' is the same file as 'loser.epd', which the run writes.\n",
+         {"loser.epd"}},
+        {"PGN's error.log a link to the log", [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "dral.log", "error.log");
+         },
+         "", "PGN g.pgn",
+         "Error - The error log 'error.log' is the same file as 'dral.log', which the engine writes.\n", {"g.pgn"}},
+        {"PGNscan's error.log a hard link of standard output", [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/o.txt", "");
+             hardLinkIn(d, "o.txt", "error.log");
+         },
+         "", "PGNscan g.pgn",
+         "Error - The error log 'error.log' is the same file as the standard output, which the engine writes.\n",
+         {"g.pgn"}, ">> o.txt"},
+        {"create_kedb onto the open error.log",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             ASSERT_EQ(::rename((d + "/kedb.kpk").c_str(), (d + "/error.log").c_str()), 0);
+             symlinkIn(d, "error.log", "kedb.kpk");  // read at start, then emptied by PGN
+         },
+         "PGN g.pgn\n", "create_kedb",
+         "Error - The endgame database 'kedb.kpk' is the same file as 'error.log', which the engine writes.\n",
+         {"g.pgn"}},
+    };
+    expectRefused(cases, "ownwrite");
 }
 
 // The games read into a book of another name, and a scan, change nothing of them.
@@ -126,6 +287,38 @@ TEST(OwnFiles, ACopyOfAWrittenFileIsRead) {
     EXPECT_NE(answer(r, 0).find("NUMBER OF GAMES       : 1\n"), std::string::npos) << answer(r, 0);
     EXPECT_NE(answer(r, 1).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, 1);
     EXPECT_EQ(readFile(dir + "/g.pgn"), GAME);
+}
+
+// A file of the same name in another folder, or a copy, is another file: read and
+// written as any. Nor does a standard stream that is no file (a pipe, /dev/null)
+// refuse anything.
+TEST(OwnFiles, ADistinctFileOfTheSameNameIsUsed) {
+    const std::string dir = dral_test::makeScratchDir("ownfiles-distinct");
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    writeFile(dir + "/g.pgn", GAME);
+    writeFile(dir + "/sub/o.txt", MATE1);
+    writeFile(dir + "/sub/e.txt", GAME);
+    const RunResult r = runRedirected(dir,
+                                      "PGN g.pgn\ncreatebook g.pgn sub/dral.log 4\ncreatebook g.pgn sub/error.log 4\n"
+                                      "runepd sub/o.txt 1\nPGNscan sub/e.txt\nquit\n",
+                                      "> o.txt 2> e.txt");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(answer(r, 1).find("Creating opening book sub/dral.log succesful.\n"), std::string::npos) << answer(r, 1);
+    EXPECT_NE(answer(r, 2).find("Creating opening book sub/error.log succesful.\n"), std::string::npos)
+        << answer(r, 2);
+    EXPECT_NE(answer(r, 3).find("SCORE                        = 1/1\n"), std::string::npos) << answer(r, 3);
+    EXPECT_NE(answer(r, 4).find("TOTAL GAMES READ: 1\n"), std::string::npos) << answer(r, 4);
+    EXPECT_EQ(readFile(dir + "/sub/dral.log").size(), 24u);
+    EXPECT_EQ(readFile(dir + "/sub/o.txt"), MATE1);
+
+    writeFile(dir + "/copy.txt", MATE1);
+    const RunResult quiet = runRedirected(dir, "createbook g.pgn b.bin 4\nrunepd + copy.txt 1\nquit\n",
+                                          "> /dev/null 2> /dev/null");
+    ASSERT_FALSE(quiet.timedOut);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(readFile(dir + "/b.bin").size(), 24u);
+    EXPECT_EQ(readFile(dir + "/results.unl").rfind("copy.txt||dral|", 0), 0u) << readFile(dir + "/results.unl");
+    EXPECT_NE(readFile(dir + "/results.unl").find("|1|1|1|"), std::string::npos);  // searched, solved, seconds
 }
 
 }  // namespace

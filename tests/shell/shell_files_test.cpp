@@ -4,6 +4,7 @@
 // as root.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "shell/basic_stuff.h"
+#include "shell/commands.h"
 #include "support/dral_run.h"
 
 namespace {
@@ -115,4 +117,98 @@ TEST(OpenWrittenFiles, FoundByTheFileWhileOpen) {
     EXPECT_FALSE(isSameFile("missing", "missing"));
     log.close();
     EXPECT_EQ(openWrittenFileLike("moved"), "");
+}
+
+namespace {
+
+// Puts a descriptor in the place of a standard stream while it lives.
+class StreamSwap {
+public:
+    StreamSwap(int which, int fd) : stream(which), saved(::dup(which)) {
+        ::dup2(fd, which);
+        ::close(fd);
+    }
+    ~StreamSwap() {
+        ::dup2(saved, stream);
+        ::close(saved);
+    }
+    StreamSwap(const StreamSwap&) = delete;
+    StreamSwap& operator=(const StreamSwap&) = delete;
+
+private:
+    int stream;
+    int saved;
+};
+
+// The refusal's message, or "" when the write is let through.
+std::string refusalOf(const std::string& path, const std::vector<std::string>& written = {},
+                      const OutFile* reopened = nullptr) {
+    try {
+        refuseWritingOverWhatIsUsed(path, "book file", written, "the run", reopened);
+    } catch (const BadCmdException& e) {
+        EXPECT_EQ(e.code, FILE_ERROR);
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+// A standard stream counts as a file only where it is a regular file: found by
+// the file, whatever name leads to it; a copy, /dev/null or a pipe is none.
+TEST(StandardStreamFiles, FoundByTheFileOnly) {
+    dral_test::InScratchDir here("stream-files");
+    dral_test::writeFile("in.txt", "quit\n");
+    dral_test::writeFile("copy.txt", "quit\n");
+    ASSERT_EQ(::symlink("in.txt", "sym"), 0);
+    ASSERT_EQ(::link("in.txt", "hard"), 0);
+    {
+        StreamSwap in(0, ::open("in.txt", O_RDONLY));
+        for (const char* name : {"in.txt", "sym", "hard", "/proc/self/fd/0"})
+            EXPECT_TRUE(isStandardStreamFile(name, 0)) << name;
+        EXPECT_FALSE(isStandardStreamFile("copy.txt", 0));
+        EXPECT_FALSE(isStandardStreamFile("missing", 0));
+        EXPECT_FALSE(isStandardStreamFile("in.txt", 2));
+    }
+    {
+        StreamSwap in(0, ::open("/dev/null", O_RDONLY));
+        EXPECT_FALSE(isStandardStreamFile("/dev/null", 0));
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    {
+        StreamSwap in(0, ends[0]);
+        EXPECT_FALSE(isStandardStreamFile("/proc/self/fd/0", 0));
+    }
+    ::close(ends[1]);
+}
+
+// What a command must not write over: a file the engine holds open (but the one
+// it opens again), one the command opens before, standard error or input as files.
+TEST(WritingOverFilesInUse, IsRefusedNamingBoth) {
+    dral_test::InScratchDir here("writing-over");
+    OutFile log("a.log", WriteMode::Truncate);
+    ASSERT_TRUE(log.is_open());
+    ASSERT_EQ(::symlink("a.log", "sym"), 0);
+    dral_test::writeFile("earlier", "");
+    ASSERT_EQ(::link("earlier", "hard"), 0);
+    dral_test::writeFile("std.txt", "");
+
+    EXPECT_EQ(refusalOf("sym"), "The book file is the same file as 'a.log', which the engine writes.");
+    EXPECT_EQ(openWrittenFileLike("sym", &log), "");
+    EXPECT_EQ(refusalOf("a.log", {}, &log), "");
+    EXPECT_EQ(refusalOf("hard", {"a.log", "earlier"}),
+              "The book file is the same file as 'earlier', which the run writes.");
+    EXPECT_EQ(refusalOf("new.bin", {"new.bin"}), "");  // nothing there yet
+    {
+        StreamSwap err(2, ::open("std.txt", O_WRONLY | O_APPEND));
+        EXPECT_EQ(refusalOf("std.txt"), "The book file is the same file as the standard error, which the engine writes.");
+    }
+    {
+        StreamSwap in(0, ::open("std.txt", O_RDONLY));
+        EXPECT_EQ(refusalOf("std.txt"), "The book file is the same file as the standard input, which the engine reads.");
+    }
+    EXPECT_EQ(refusalOf("std.txt"), "");
+    log.close();
+    EXPECT_EQ(refusalOf("sym"), "");
 }
