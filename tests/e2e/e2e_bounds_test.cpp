@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/dral_run.h"
@@ -135,9 +136,31 @@ TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStart) {
     }
 }
 
+namespace {
+
+// The log of a run started through sh in a fresh folder with the redirections
+// given; wrap, when given, is the shell command that runs it ("$0" the run).
+std::string logOfRun(const std::string& name, const std::string& redirect, const std::string& wrap = "") {
+    const std::string dir = scratch(name);
+    writeFile(dir + "/script", "d\nm e2e4\nquit\n");
+    const std::string run = "exec \"$0\" " + redirect;
+    std::vector<std::string> args = {"-c", run, DRAL_BINARY};
+    std::string shell = "/bin/sh";
+    if (!wrap.empty()) {
+        shell = "/usr/bin/unshare";
+        args = {"-m", "/bin/sh", "-c", wrap + run, DRAL_BINARY};
+    }
+    dral_test::ChildProcess child;
+    EXPECT_TRUE(child.start(shell, args, dir, dral_test::ChildProcess::Streams::MergedOutput));
+    const int status = child.waitExit(dral_test::kHangBoundMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status << child.out();
+    return readFile(dir + "/dral.log");
+}
+
 // Whatever of descriptors 0-2 is closed at start, the log takes no console output
-// in its place: it holds what a run with all three open leaves.
-TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
+// in its place: it holds what a run with all three open leaves. Where /dev/null
+// cannot be opened (wrap gives the run an empty /dev), just the same.
+void expectClosedDescriptorsTakenByNoFile(const std::string& wrap) {
     struct Case {
         const char* what;
         const char* redirect;  // the run's redirections, as the shell writes them
@@ -148,24 +171,28 @@ TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
         {"err", "<script 2>&-", "<script 2>/dev/null"},
         {"outerr", "<script >&- 2>&-", "<script >/dev/null 2>&1"},
         {"in", "<&-", "</dev/null"},
+        {"inerr", "<&- 2>&-", "</dev/null 2>/dev/null"},
         {"all", "<&- >&- 2>&-", "</dev/null >/dev/null 2>&1"},
     };
-    const std::string script = "d\nm e2e4\nquit\n";
-    auto logOf = [&](const std::string& name, const std::string& redirect) {
-        const std::string dir = scratch(name);
-        writeFile(dir + "/script", script);
-        dral_test::ChildProcess child;
-        EXPECT_TRUE(child.start("/bin/sh", {"-c", "exec \"$0\" " + redirect, DRAL_BINARY}, dir,
-                                dral_test::ChildProcess::Streams::MergedOutput));
-        const int status = child.waitExit(dral_test::kHangBoundMs);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status;
-        return readFile(dir + "/dral.log");
-    };
     for (const Case& c : cases) {
-        const std::string log = logOf(std::string("closed-") + c.what, c.redirect);
-        EXPECT_EQ(log, logOf(std::string("open-") + c.what, c.like)) << c.what;
+        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, wrap);
+        EXPECT_EQ(log, logOfRun(std::string("open-") + c.what, c.like)) << c.what;
         EXPECT_EQ(countOf(log, "VERSION"), 1) << c.what;
     }
+}
+
+// Mounts an empty /dev for the run: no /dev/null to open.
+const std::string kNoDevNull = "mount -t tmpfs none /dev && ! test -e /dev/null && ";
+
+}  // namespace
+
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) { expectClosedDescriptorsTakenByNoFile(""); }
+
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFileWithoutDevNull) {
+    // A mount namespace of its own needs root (CAP_SYS_ADMIN).
+    if (std::system(("/usr/bin/unshare -m /bin/sh -c '" + kNoDevNull + "true' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no mount namespace here (unshare -m needs root): the fallback is tested in process";
+    expectClosedDescriptorsTakenByNoFile(kNoDevNull);
 }
 
 TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
