@@ -139,28 +139,32 @@ TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStart) {
 namespace {
 
 // The log of a run started through sh in a fresh folder with the redirections
-// given; wrap, when given, is the shell command that runs it ("$0" the run).
-std::string logOfRun(const std::string& name, const std::string& redirect, const std::string& wrap = "") {
+// given. With unshare options given, it runs in a mount namespace of its own
+// with an empty /dev: no /dev/null to open.
+std::string logOfRun(const std::string& name, const std::string& redirect,
+                     const std::vector<std::string>& unshare = {}) {
     const std::string dir = scratch(name);
     writeFile(dir + "/script", "d\nm e2e4\nquit\n");
-    const std::string run = "exec \"$0\" " + redirect;
-    std::vector<std::string> args = {"-c", run, DRAL_BINARY};
-    std::string shell = "/bin/sh";
-    if (!wrap.empty()) {
-        shell = "/usr/bin/unshare";
-        args = {"-m", "/bin/sh", "-c", wrap + run, DRAL_BINARY};
+    std::string run = "exec \"$0\" " + redirect;
+    std::string program = "/bin/sh";
+    std::vector<std::string> args;
+    if (!unshare.empty()) {
+        program = "/usr/bin/unshare";
+        args = unshare;
+        args.push_back("/bin/sh");
+        run = "mount -t tmpfs none /dev && ! test -e /dev/null && " + run;
     }
+    args.insert(args.end(), {"-c", run, DRAL_BINARY});
     dral_test::ChildProcess child;
-    EXPECT_TRUE(child.start(shell, args, dir, dral_test::ChildProcess::Streams::MergedOutput));
+    EXPECT_TRUE(child.start(program, args, dir, dral_test::ChildProcess::Streams::MergedOutput));
     const int status = child.waitExit(dral_test::kHangBoundMs);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status << child.out();
     return readFile(dir + "/dral.log");
 }
 
 // Whatever of descriptors 0-2 is closed at start, the log takes no console output
-// in its place: it holds what a run with all three open leaves. Where /dev/null
-// cannot be opened (wrap gives the run an empty /dev), just the same.
-void expectClosedDescriptorsTakenByNoFile(const std::string& wrap) {
+// in its place: it holds what a run with all three open leaves.
+void expectClosedDescriptorsTakenByNoFile(const std::vector<std::string>& unshare) {
     struct Case {
         const char* what;
         const char* redirect;  // the run's redirections, as the shell writes them
@@ -175,24 +179,26 @@ void expectClosedDescriptorsTakenByNoFile(const std::string& wrap) {
         {"all", "<&- >&- 2>&-", "</dev/null >/dev/null 2>&1"},
     };
     for (const Case& c : cases) {
-        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, wrap);
+        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, unshare);
         EXPECT_EQ(log, logOfRun(std::string("open-") + c.what, c.like)) << c.what;
         EXPECT_EQ(countOf(log, "VERSION"), 1) << c.what;
     }
 }
 
-// Mounts an empty /dev for the run: no /dev/null to open.
-const std::string kNoDevNull = "mount -t tmpfs none /dev && ! test -e /dev/null && ";
-
 }  // namespace
 
-TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) { expectClosedDescriptorsTakenByNoFile(""); }
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) { expectClosedDescriptorsTakenByNoFile({}); }
 
 TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFileWithoutDevNull) {
-    // A mount namespace of its own needs root (CAP_SYS_ADMIN).
-    if (std::system(("/usr/bin/unshare -m /bin/sh -c '" + kNoDevNull + "true' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no mount namespace here (unshare -m needs root): the fallback is tested in process";
-    expectClosedDescriptorsTakenByNoFile(kNoDevNull);
+    // A mount namespace needs root, or else a user namespace of its own.
+    for (const std::vector<std::string>& unshare : {std::vector<std::string>{"-m"}, {"-r", "-m"}}) {
+        std::string probe = "/usr/bin/unshare";
+        for (const std::string& option : unshare) probe += " " + option;
+        probe += " /bin/sh -c 'mount -t tmpfs none /dev && ! test -e /dev/null' 2>/dev/null";
+        if (std::system(probe.c_str()) == 0) return expectClosedDescriptorsTakenByNoFile(unshare);
+    }
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs root or user namespaces); "
+                    "StandardDescriptors.ClosedOnesAreHeldSoNoFileTakesThem tests the fallback in process";
 }
 
 TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {
