@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TeeBuf::TeeBuf(std::streambuf* logBuf) : log(logBuf), logging(false) {}
@@ -40,7 +41,16 @@ void TeeStream::setLogging(bool on) {
     buf.setLogging(on && logOpen);
 }
 
-int openNullDevice() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
+int openNullDevice() {
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // A file left at that name would be read as input and written as output.
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // Reads, writes and polls fail on it as on a closed descriptor, and "/" is there
 // in every mount namespace and needs no permission.

@@ -140,9 +140,9 @@ namespace {
 
 // The log of a run started through sh in a fresh folder with the redirections
 // given. With unshare options given, it runs in a mount namespace of its own
-// with an empty /dev: no /dev/null to open.
+// with an empty /dev, where devNull (a shell command) may put a file at /dev/null.
 std::string logOfRun(const std::string& name, const std::string& redirect,
-                     const std::vector<std::string>& unshare = {}) {
+                     const std::vector<std::string>& unshare = {}, const std::string& devNull = "") {
     const std::string dir = scratch(name);
     writeFile(dir + "/script", "d\nm e2e4\nquit\n");
     std::string run = "exec \"$0\" " + redirect;
@@ -152,7 +152,7 @@ std::string logOfRun(const std::string& name, const std::string& redirect,
         program = "/usr/bin/unshare";
         args = unshare;
         args.push_back("/bin/sh");
-        run = "mount -t tmpfs none /dev && ! test -e /dev/null && " + run;
+        run = "mount -t tmpfs none /dev && ! test -e /dev/null && " + devNull + run;
     }
     args.insert(args.end(), {"-c", run, DRAL_BINARY});
     dral_test::ChildProcess child;
@@ -164,7 +164,7 @@ std::string logOfRun(const std::string& name, const std::string& redirect,
 
 // Whatever of descriptors 0-2 is closed at start, the log takes no console output
 // in its place: it holds what a run with all three open leaves.
-void expectClosedDescriptorsTakenByNoFile(const std::vector<std::string>& unshare) {
+void expectClosedDescriptorsTakenByNoFile(const std::vector<std::string>& unshare, const std::string& devNull = "") {
     struct Case {
         const char* what;
         const char* redirect;  // the run's redirections, as the shell writes them
@@ -179,7 +179,7 @@ void expectClosedDescriptorsTakenByNoFile(const std::vector<std::string>& unshar
         {"all", "<&- >&- 2>&-", "</dev/null >/dev/null 2>&1"},
     };
     for (const Case& c : cases) {
-        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, unshare);
+        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, unshare, devNull);
         EXPECT_EQ(log, logOfRun(std::string("open-") + c.what, c.like)) << c.what;
         EXPECT_EQ(countOf(log, "VERSION"), 1) << c.what;
     }
@@ -195,7 +195,11 @@ TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFileWithoutDevNull) {
         std::string probe = "/usr/bin/unshare";
         for (const std::string& option : unshare) probe += " " + option;
         probe += " /bin/sh -c 'mount -t tmpfs none /dev && ! test -e /dev/null' 2>/dev/null";
-        if (std::system(probe.c_str()) == 0) return expectClosedDescriptorsTakenByNoFile(unshare);
+        if (std::system(probe.c_str()) != 0) continue;
+        expectClosedDescriptorsTakenByNoFile(unshare);
+        // A file at /dev/null is no placeholder: its line is never read.
+        expectClosedDescriptorsTakenByNoFile(unshare, "echo d >/dev/null && ");
+        return;
     }
     GTEST_SKIP() << "no mount namespace here (unshare -m needs root or user namespaces); "
                     "StandardDescriptors.ClosedOnesAreHeldSoNoFileTakesThem tests the fallback in process";
