@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TeeBuf::TeeBuf(std::streambuf* logBuf) : log(logBuf), logging(false) {}
@@ -40,25 +41,65 @@ void TeeStream::setLogging(bool on) {
     buf.setLogging(on && logOpen);
 }
 
+int openNullDevice() {
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // A file left at that name would be read as input and written as output.
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads, writes and polls fail on it as on a closed descriptor, and "/" is there
+// in every mount namespace and needs no permission.
+int openNumberHolder() { return ::open("/", O_PATH | O_CLOEXEC); }
+
 namespace {
 
-// A descriptor 0-2 closed at start would be taken by the first file opened (the
-// log on 1 would receive every console line): each closed one reads and writes
-// /dev/null instead, before any file is opened.
-struct StandardDescriptors {
-    StandardDescriptors() {
-        for (int fd = 0; fd <= 2; ++fd) {
-            if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            if (null < 0) return;
-            if (null != fd) {
-                ::dup2(null, fd);
-                ::close(null);
+// Writes nothing and fails at nothing, as a write to /dev/null.
+class DiscardBuf : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+void holdStandardDescriptors(std::initializer_list<DescriptorSource> sources) {
+    bool outClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) outClosed = true;
+        for (const DescriptorSource source : sources) {
+            const int held = source();
+            if (held < 0) continue;
+            if (held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
             } else {
                 ::fcntl(fd, F_SETFD, 0);
             }
+            break;
         }
     }
+    if (outClosed) {
+        // Console output that no one can see is dropped whatever holds descriptor
+        // 1, so the copy that goes to the log never fails with it.
+        static std::ios_base::Init streamsBuilt;
+        // Never destroyed: std::cout may still be flushed through it at exit.
+        static DiscardBuf* const discard = new DiscardBuf;
+        std::cout.rdbuf(discard);
+    }
+}
+
+namespace {
+
+// A descriptor 0-2 closed at start would be taken by the first file opened (the
+// log on 1 would receive every console line).
+struct StandardDescriptors {
+    StandardDescriptors() { holdStandardDescriptors({openNullDevice, openNumberHolder}); }
 };
 
 }  // namespace

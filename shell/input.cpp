@@ -218,6 +218,13 @@ int tabColumns(std::size_t at) {
 
 enum class Erase { Char, Word, Line };
 
+// A word's byte as the terminal tells it, by its own Latin-1 table: letters,
+// digits and '_'; of a UTF-8 character its first byte decides.
+bool isWordByte(unsigned char c) {
+    if (c < 0x80) return std::isalnum(c) || c == '_';
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}
+
 // Erases from the unfinished line as the terminal does: a character, a word (the
 // blanks and signs before it too) or the whole line; never past a finished line.
 // With shown the line is on the screen and the erase is echoed.
@@ -225,14 +232,20 @@ void erase(Erase what, std::string* shown) {
     if (openLine == 0) return;
     const tcflag_t lf = lineMode.c_lflag;
     const bool echo = shown && (lf & ECHO);
-    if (what == Erase::Line && echo && !((lf & ECHOK) && (lf & ECHOKE) && (lf & ECHOE))) {
+    // Unless each character is erased on the screen, the whole line goes at once,
+    // continuation bytes at its start too.
+    if (what == Erase::Line && (!(lf & ECHO) || !((lf & ECHOK) && (lf & ECHOKE) && (lf & ECHOE)))) {
         tail -= openLine;
+        if (!shown) unshown -= std::min(unshown, openLine);
         openLine = 0;
-        echoKey(lineMode.c_cc[VKILL], *shown);
-        if (lf & ECHOK) *shown += '\n';
+        if (echo) {
+            echoKey(lineMode.c_cc[VKILL], *shown);
+            if (lf & ECHOK) *shown += '\n';
+        }
         return;
     }
     const bool utf8 = (lineMode.c_iflag & IUTF8) != 0;
+    auto continuation = [utf8](unsigned char c) { return utf8 && (c & 0xC0) == 0x80; };
     bool seenWord = false;
     while (openLine > 0) {
         // A UTF-8 character goes whole: its continuation bytes and its first byte.
@@ -241,9 +254,11 @@ void erase(Erase what, std::string* shown) {
         do {
             c = static_cast<unsigned char>(buffer[tail - 1 - n]);
             ++n;
-        } while (utf8 && (c & 0xC0) == 0x80 && n < openLine);
+        } while (continuation(c) && n < openLine);
+        // Continuation bytes that begin the line are no whole character: they stay.
+        if (continuation(c)) break;
         if (what == Erase::Word) {
-            if (std::isalnum(c) || c == '_')
+            if (isWordByte(c))
                 seenWord = true;
             else if (seenWord)
                 break;
@@ -256,8 +271,10 @@ void erase(Erase what, std::string* shown) {
                 echoKey(lineMode.c_cc[VERASE], *shown);
             } else if (c == '\t') {
                 shown->append(static_cast<std::size_t>(tabColumns(tail)), '\b');
+            } else if (isControl(c) && !(lf & ECHOCTL)) {
+                // Shown as itself, it took no column: nothing to take back.
             } else {
-                const int cols = isControl(c) && (lf & ECHOCTL) ? 2 : 1;
+                const int cols = isControl(c) ? 2 : 1;
                 for (int i = 0; i < cols; ++i) *shown += "\b \b";
             }
         }

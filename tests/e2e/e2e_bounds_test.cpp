@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/dral_run.h"
@@ -137,9 +138,35 @@ TEST(StartupFiles, AKedbThatIsNoWholeTableStopsTheStart) {
     }
 }
 
+namespace {
+
+// The log of a run started through sh in a fresh folder with the redirections
+// given. With unshare options given, it runs in a mount namespace of its own
+// with an empty /dev, where devNull (a shell command) may put a file at /dev/null.
+std::string logOfRun(const std::string& name, const std::string& redirect,
+                     const std::vector<std::string>& unshare = {}, const std::string& devNull = "") {
+    const std::string dir = scratch(name);
+    writeFile(dir + "/script", "d\nm e2e4\nquit\n");
+    std::string run = "exec \"$0\" " + redirect;
+    std::string program = "/bin/sh";
+    std::vector<std::string> args;
+    if (!unshare.empty()) {
+        program = "/usr/bin/unshare";
+        args = unshare;
+        args.push_back("/bin/sh");
+        run = "mount -t tmpfs none /dev && ! test -e /dev/null && " + devNull + run;
+    }
+    args.insert(args.end(), {"-c", run, DRAL_BINARY});
+    dral_test::ChildProcess child;
+    EXPECT_TRUE(child.start(program, args, dir, dral_test::ChildProcess::Streams::MergedOutput));
+    const int status = child.waitExit(dral_test::kHangBoundMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status << child.out();
+    return readFile(dir + "/dral.log");
+}
+
 // Whatever of descriptors 0-2 is closed at start, the log takes no console output
 // in its place: it holds what a run with all three open leaves.
-TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
+void expectClosedDescriptorsTakenByNoFile(const std::vector<std::string>& unshare, const std::string& devNull = "") {
     struct Case {
         const char* what;
         const char* redirect;  // the run's redirections, as the shell writes them
@@ -150,24 +177,34 @@ TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) {
         {"err", "<script 2>&-", "<script 2>/dev/null"},
         {"outerr", "<script >&- 2>&-", "<script >/dev/null 2>&1"},
         {"in", "<&-", "</dev/null"},
+        {"inerr", "<&- 2>&-", "</dev/null 2>/dev/null"},
         {"all", "<&- >&- 2>&-", "</dev/null >/dev/null 2>&1"},
     };
-    const std::string script = "d\nm e2e4\nquit\n";
-    auto logOf = [&](const std::string& name, const std::string& redirect) {
-        const std::string dir = scratch(name);
-        writeFile(dir + "/script", script);
-        dral_test::ChildProcess child;
-        EXPECT_TRUE(child.start("/bin/sh", {"-c", "exec \"$0\" " + redirect, DRAL_BINARY}, dir,
-                                dral_test::ChildProcess::Streams::MergedOutput));
-        const int status = child.waitExit(dral_test::kHangBoundMs);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status;
-        return readFile(dir + "/dral.log");
-    };
     for (const Case& c : cases) {
-        const std::string log = logOf(std::string("closed-") + c.what, c.redirect);
-        EXPECT_EQ(log, logOf(std::string("open-") + c.what, c.like)) << c.what;
+        const std::string log = logOfRun(std::string("closed-") + c.what, c.redirect, unshare, devNull);
+        EXPECT_EQ(log, logOfRun(std::string("open-") + c.what, c.like)) << c.what;
         EXPECT_EQ(countOf(log, "VERSION"), 1) << c.what;
     }
+}
+
+}  // namespace
+
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFile) { expectClosedDescriptorsTakenByNoFile({}); }
+
+TEST(StartupFiles, ClosedStandardDescriptorsAreTakenByNoFileWithoutDevNull) {
+    // A mount namespace needs root, or else a user namespace of its own.
+    for (const std::vector<std::string>& unshare : {std::vector<std::string>{"-m"}, {"-r", "-m"}}) {
+        std::string probe = "/usr/bin/unshare";
+        for (const std::string& option : unshare) probe += " " + option;
+        probe += " /bin/sh -c 'mount -t tmpfs none /dev && ! test -e /dev/null' 2>/dev/null";
+        if (std::system(probe.c_str()) != 0) continue;
+        expectClosedDescriptorsTakenByNoFile(unshare);
+        // A file at /dev/null is no placeholder: its line is never read.
+        expectClosedDescriptorsTakenByNoFile(unshare, "echo d >/dev/null && ");
+        return;
+    }
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs root or user namespaces); "
+                    "StandardDescriptors.ClosedOnesAreHeldSoNoFileTakesThem tests the fallback in process";
 }
 
 TEST(StartupFiles, ADralIniThatIsADirectoryReadsAsMissing) {

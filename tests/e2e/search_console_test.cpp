@@ -1,5 +1,6 @@
 // The search and clock commands driven through the real binary's console.
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -388,7 +389,10 @@ TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
         Result result;
         Terminals terminals;
         const char* line;    // when given, all that shows from the prompt to the line's end
+        std::function<void(termios&)> setup = nullptr;  // the terminal's mode, set at the prompt
     };
+    const auto utf8 = [](termios& m) { m.c_iflag |= IUTF8; };
+    const auto noEchoCtl = [](termios& m) { m.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL); };
     const Case cases[] = {
         {"erased", "x", "DRAL> x", "Ed\n", BOARD, BOTH, "DRAL> x\b \bd\r\n"},
         {"kept", "x", "DRAL> x", "d\n", UNKNOWN, BOTH, nullptr},
@@ -403,6 +407,14 @@ TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
         {"interrupt key", "x", "DRAL> x", "C", INTERRUPTED, CONTROLLING, nullptr},
         {"interrupt key, no signal", "x", "DRAL> x", "Cd\n", BOARD, NOT_CONTROLLING, "DRAL> x^Cd\r\n"},
         {"interrupt key while kept, no signal", "xCd\n", "DRAL> d\r\n", "", BOARD, NOT_CONTROLLING, nullptr},
+        // What the terminal reads: "ab d", "xd" and a line that begins with 0x80.
+        {"UTF-8 word erased", "ab \xc3\xa9", "DRAL> ab \xc3\xa9", "Wd\n", UNKNOWN, BOTH,
+         "DRAL> ab \xc3\xa9\b \bd\r\n", utf8},
+        {"UTF-8 word erased byte by byte", "ab \xc3\xa9", "DRAL> ab \xc3\xa9", "Wd\n", UNKNOWN, BOTH,
+         "DRAL> ab \xc3\xa9\b \b\b \bd\r\n"},
+        {"control key erased without ECHOCTL", "x\x01", "DRAL> x\x01", "Ed\n", UNKNOWN, BOTH, "DRAL> x\x01" "d\r\n",
+         noEchoCtl},
+        {"lone continuation byte left", "\x80", "DRAL> \x80", "Ed\n", UNKNOWN, BOTH, "DRAL> \x80" "d\r\n", utf8},
     };
     for (bool controlling : {true, false}) {
         for (const Case& c : cases) {
@@ -410,8 +422,13 @@ TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
             SCOPED_TRACE(std::string(c.what) + (controlling ? "" : ", no controlling terminal"));
             PtyDral t;
             ASSERT_TRUE(atPrompt(t, "pty-key", true, controlling));
-            ASSERT_TRUE(searchUnderWay(t, "st 30\ngo\n"));
             termios mode;
+            if (c.setup) {
+                ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
+                c.setup(mode);
+                ASSERT_EQ(::tcsetattr(t.terminal(), TCSANOW, &mode), 0);
+            }
+            ASSERT_TRUE(searchUnderWay(t, "st 30\ngo\n"));
             ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);
             EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "a key would be echoed amid the thinking";
             auto keys = [&](std::string text) {

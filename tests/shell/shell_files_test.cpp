@@ -4,8 +4,11 @@
 // as root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <grp.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 
 #include "shell/basic_stuff.h"
 #include "shell/commands.h"
+#include "shell/console.h"
 #include "support/dral_run.h"
 
 namespace {
@@ -211,4 +215,79 @@ TEST(WritingOverFilesInUse, IsRefusedNamingBoth) {
     EXPECT_EQ(refusalOf("std.txt"), "");
     log.close();
     EXPECT_EQ(refusalOf("sym"), "");
+}
+
+// The start-up mend of closed standard descriptors, run in a child: each closed
+// one is held by /dev/null, or where that fails by a descriptor that only holds
+// its number; no file opened after it lands on 0-2, and the log written through
+// the output stream gets all of its lines whatever holds descriptor 1.
+TEST(StandardDescriptors, ClosedOnesAreHeldSoNoFileTakesThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> closed;
+        bool devNull;  // /dev/null can be opened
+    };
+    const Case cases[] = {
+        {"all, /dev/null", {0, 1, 2}, true},
+        {"all, no /dev/null", {0, 1, 2}, false},
+        {"output, no /dev/null", {1}, false},
+        {"input and error, no /dev/null", {0, 2}, false},
+        {"input, /dev/null", {0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dral_test::InScratchDir here("std-descriptors");
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        std::cout.flush();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(report[0]);
+            std::string failed;
+            std::streambuf* const out = std::cout.rdbuf();
+            for (const int fd : c.closed) ::close(fd);
+            if (c.devNull)
+                holdStandardDescriptors({openNullDevice, openNumberHolder});
+            else
+                holdStandardDescriptors({[] { return -1; }, openNumberHolder});
+            for (const int fd : c.closed) {
+                struct stat st;
+                const int flags = ::fcntl(fd, F_GETFL);
+                if (flags == -1)
+                    failed += " " + std::to_string(fd) + " still closed";
+                else if (c.devNull ? ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) : !(flags & O_PATH))
+                    failed += " " + std::to_string(fd) + " held by something else";
+            }
+            {
+                TeeStream log("std.log");
+                log.setLogging(true);
+                log << "line" << std::endl;
+                if (!log.good()) failed += " the stream failed";
+                char real[PATH_MAX];
+                for (int fd = 0; fd <= 2; ++fd) {
+                    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+                    const ssize_t n = ::readlink(link.c_str(), real, sizeof real - 1);
+                    if (n > 0 && std::string(real, static_cast<std::size_t>(n)).find("std.log") != std::string::npos)
+                        failed += " the log is on " + std::to_string(fd);
+                }
+            }
+            if (dral_test::readFile("std.log") != "line\n") failed += " the log lost its line";
+            const bool outClosed = std::find(c.closed.begin(), c.closed.end(), 1) != c.closed.end();
+            if (!outClosed && std::cout.rdbuf() != out) failed += " an open output was replaced";
+            ssize_t n = ::write(report[1], failed.data(), failed.size());
+            (void)n;
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string failed;
+        char chunk[256];
+        ssize_t n;
+        while ((n = ::read(report[0], chunk, sizeof chunk)) > 0) failed.append(chunk, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(failed, "");
+    }
 }

@@ -339,6 +339,11 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
     const auto noEchoE = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHOE); };
     const auto noEchoKE = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHOKE); };
     const auto utf8 = [](termios& t) { t.c_iflag |= IUTF8; };
+    const auto noEchoCtl = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL); };
+    const auto utf8NoEcho = [](termios& t) {
+        t.c_iflag |= IUTF8;
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    };
     struct Case {
         const char* what;
         std::function<void(termios&)> setup;
@@ -369,6 +374,26 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
         {"kill echoed without ECHOKE", noEchoKE, "ab", "ab", "\x15" "d\n", 1, "P> ab^U\r\nd\r\n[d]\r\n"},
         {"a UTF-8 character erased whole", utf8, "\xc3\xa9", "\xc3\xa9", "\x7f" "d\n", 1,
          "P> \xc3\xa9" + back + "d\r\n[d]\r\n"},
+        // The terminal's word is Latin-1's: the first byte of é (0xc3, Ã) is a letter.
+        {"a UTF-8 word erased", utf8, "ab \xc3\xa9", "ab \xc3\xa9", "\x17" "d\n", 1,
+         "P> ab \xc3\xa9" + back + "d\r\n[ab d]\r\n"},
+        {"a UTF-8 word erased byte by byte", nullptr, "ab \xc3\xa9", "ab \xc3\xa9", "\x17" "d\n", 1,
+         "P> ab \xc3\xa9" + back + back + "d\r\n[ab d]\r\n"},
+        {"a UTF-8 word erased while taken", utf8, "ab \xc3\xa9\x17", "ab ", "d\n", 1, "P> ab d\r\n[ab d]\r\n"},
+        // Without ECHOCTL a control key shows as itself and takes no column.
+        {"a control key erased without ECHOCTL", noEchoCtl, "x\x01", "x\x01", "\x7f" "d\n", 1,
+         "P> x\x01" "d\r\n[xd]\r\n"},
+        {"a control key killed without ECHOCTL", noEchoCtl, "x\x01", "x\x01", "\x15" "d\n", 1,
+         "P> x\x01" + back + "d\r\n[d]\r\n"},
+        {"a tab after a control key without ECHOCTL", noEchoCtl, "x\x01\t", "x\x01\t", "\x7f\x7f" "d\n", 1,
+         "P> x\x01\t\b\b\b\bd\r\n[xd]\r\n"},
+        // Continuation bytes that begin the line are no character the terminal erases.
+        {"a lone continuation byte stays", utf8, "\x80", "\x80", "\x7f\x7f" "d\n", 1, "P> \x80" "d\r\n[\x80" "d]\r\n"},
+        {"a lone continuation byte stays while taken", utf8, "\x80\x7f", "\x80", "d\n", 1,
+         "P> \x80" "d\r\n[\x80" "d]\r\n"},
+        {"a lone continuation byte outlasts a kill", utf8, "\x80" "ab", "\x80" "ab", "\x15" "d\n", 1,
+         "P> \x80" "ab" + back + back + "d\r\n[\x80" "d]\r\n"},
+        {"killed at once without echo", utf8NoEcho, "\x80", "", "\x15" "d\n", 1, "P> [d]\r\n"},
         // The line begins where the prompt ends, in column 3: a tab there takes 5.
         {"a tab erased back to the prompt", nullptr, "\t", "\t", "\x7f" "d\n", 1, "P> \t\b\b\b\b\bd\r\n[d]\r\n"},
         {"a tab after keys", nullptr, "ab\t", "ab\t", "\x7f" "d\n", 1, "P> ab\t\b\b\bd\r\n[abd]\r\n"},
