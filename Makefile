@@ -86,9 +86,10 @@ bench-all:
 		if [ -x $$d/search_bench ]; then echo "== $$d"; (cd $$d && ./perft_bench; ./search_bench | tail -2); fi; \
 	done
 
+# From build/tests, where ctest runs the test binaries (their dral.log goes there).
 perft-long: need-gtest
 	$(MAKE) build
-	cd build && DRAL_PERFT_LIMIT=1000000000 ./tests/board_tests --gtest_filter='Perft*'
+	cd build/tests && DRAL_PERFT_LIMIT=1000000000 ./board_tests --gtest_filter='Perft*'
 
 # The mate suite through runepd, one second a position (at most about 15 minutes).
 mates: build
