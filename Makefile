@@ -24,14 +24,17 @@ build: configure
 
 # The engine runs in run/, which make clean keeps: its dral.ini, books, logs and
 # test results stay. Only what the engine needs is built: dral and the KPK table
-# (mkkedb makes kedb.kpk, copied into run/ as a file of its own: a link there, symbolic
-# or hard, is removed first, never written through). A dral.ini with the defaults is written
-# where there is none (the file cannot hold an empty directory: "./" is the
-# current one), so the first start reads every key.
+# (mkkedb makes kedb.kpk, copied into run/ as a file of its own). A link there, symbolic
+# or hard, is replaced even when it reads the same bytes, so that create_kedb typed in
+# run/ never writes through it into another file; a file of its own is copied over only
+# when it differs. A dral.ini with the defaults is written where there is none (the file
+# cannot hold an empty directory: "./" is the current one), so the first start reads
+# every key.
 run: configure
 	cmake --build build -j $(JOBS) --target dral kedb
 	mkdir -p run
-	cmp -s build/kedb.kpk run/kedb.kpk || { rm -f run/kedb.kpk && cp build/kedb.kpk run/kedb.kpk; }
+	if [ -L run/kedb.kpk ] || [ -n "$$(find run/kedb.kpk -maxdepth 0 -links +1 2>/dev/null)" ] || \
+		! cmp -s build/kedb.kpk run/kedb.kpk; then rm -f run/kedb.kpk && cp build/kedb.kpk run/kedb.kpk; fi
 	@[ -e run/dral.ini ] || [ -L run/dral.ini ] || printf '%s\n' \
 		'; The defaults. Directory values are prefixes put right before file names.' \
 		'[Directories]' 'Fen_Directory=./' 'Pgn_Directory=./' 'Book_Directory=./' 'Epd_Directory=./' \
@@ -83,9 +86,10 @@ bench-all:
 		if [ -x $$d/search_bench ]; then echo "== $$d"; (cd $$d && ./perft_bench; ./search_bench | tail -2); fi; \
 	done
 
+# From build/tests, where ctest runs the test binaries (their dral.log goes there).
 perft-long: need-gtest
 	$(MAKE) build
-	cd build && DRAL_PERFT_LIMIT=1000000000 ./tests/board_tests --gtest_filter='Perft*'
+	cd build/tests && DRAL_PERFT_LIMIT=1000000000 ./board_tests --gtest_filter='Perft*'
 
 # The mate suite through runepd, one second a position (at most about 15 minutes).
 mates: build

@@ -148,12 +148,12 @@ void walkLine(int s, int occ, LineKind kind, int dr, int df, uint64_t& attacks, 
     attacks = 0;
     mobility = 0;
     for (int sign = -1; sign <= 1; sign += 2) {
-        int row = s >> 3, file = s & 7;
+        int row = ROW(s), file = COL(s);
         for (;;) {
             row += sign * dr;
             file += sign * df;
             if (row < 0 || row > 7 || file < 0 || file > 7) break;
-            attacks |= squareMask[row * 8 + file];
+            attacks |= squareMask[squareAt(row, file)];
             if (occ & (1 << lineBit(kind, row, file))) break;
             ++mobility;
         }
@@ -165,10 +165,10 @@ void initSquareMasks() {
     for (int i = 0; i < 8; ++i) fileMask[i] = rowMask[i] = 0;
     for (int s = 0; s < 64; ++s) {
         squareMask[s] = 1ULL << s;
-        fileMask[s & 7] |= squareMask[s];
-        rowMask[s >> 3] |= squareMask[s];
+        fileMask[COL(s)] |= squareMask[s];
+        rowMask[ROW(s)] |= squareMask[s];
     }
-    for (int s = 0; s < 64; ++s) rookLines[s] = fileMask[s & 7] | rowMask[s >> 3];
+    for (int s = 0; s < 64; ++s) rookLines[s] = fileMask[COL(s)] | rowMask[ROW(s)];
 }
 
 // The castling paths, the file masks for pawn-capture shifts and the corner blocks.
@@ -177,8 +177,8 @@ void initFixedMasks() {
     wShortCastlePath = squares({SQ_F1, SQ_G1});
     bLongCastlePath = squares({SQ_B8, SQ_C8, SQ_D8});
     bShortCastlePath = squares({SQ_F8, SQ_G8});
-    notFileA = ~fileMask[0];
-    notFileH = ~fileMask[7];
+    notFileA = ~fileMask[FILE_A];
+    notFileH = ~fileMask[FILE_H];
     cornerA1 = squares({SQ_A1, SQ_B1, SQ_A2, SQ_B2});
     cornerA8 = squares({SQ_A8, SQ_B8, SQ_A7, SQ_B7});
     cornerH1 = squares({SQ_G1, SQ_H1, SQ_G2, SQ_H2});
@@ -201,7 +201,7 @@ void initRotations() {
 
 void initPawnAttacks() {
     for (int s = 0; s < 64; ++s) {
-        int row = s >> 3, file = s & 7;
+        int row = ROW(s), file = COL(s);
         whitePawnAttacks[s] = blackPawnAttacks[s] = 0;
         if (row > 0) {
             if (file > 0) whitePawnAttacks[s] |= squareMask[s - 9];
@@ -264,8 +264,8 @@ void initDirections() {
         for (int b = 0; b < 64; ++b) {
             int d = a - b;
             if (a == b) direction[a][b] = NO_LINE;
-            else if ((a & 7) == (b & 7)) direction[a][b] = FILE_LINE;
-            else if ((a >> 3) == (b >> 3)) direction[a][b] = RANK_LINE;
+            else if (COL(a) == COL(b)) direction[a][b] = FILE_LINE;
+            else if (ROW(a) == ROW(b)) direction[a][b] = RANK_LINE;
             else if (d % 9 == 0) direction[a][b] = DIAG_A8H1_LINE;
             else if (d % 7 == 0) direction[a][b] = DIAG_H8A1_LINE;
             else direction[a][b] = NO_LINE;
@@ -293,16 +293,19 @@ void initBetween() {
 
 // The light squares and the passed-pawn masks of the evaluation.
 void initEvalMasks() {
+    // a8 is light, and so is every square an even number of rows and files from it.
     lightSquares = 0;
-    for (int row = 0; row < 8; ++row) lightSquares |= (row % 2 == 0 ? 0x55ULL : 0xAAULL) << (8 * row);
     for (int s = 0; s < 64; ++s) {
-        int row = s >> 3, file = s & 7;
+        if ((ROW(s) + COL(s)) % 2 == 0) lightSquares |= squareMask[s];
+    }
+    for (int s = 0; s < 64; ++s) {
+        int row = ROW(s), file = COL(s);
         whitePassedMask[s] = blackPassedMask[s] = 0;
         for (int r = 0; r < 8; ++r) {
             for (int f = file - 1; f <= file + 1; ++f) {
                 if (f < 0 || f > 7) continue;
-                if (r < row) whitePassedMask[s] |= squareMask[r * 8 + f];
-                if (r > row) blackPassedMask[s] |= squareMask[r * 8 + f];
+                if (r < row) whitePassedMask[s] |= squareMask[squareAt(r, f)];
+                if (r > row) blackPassedMask[s] |= squareMask[squareAt(r, f)];
             }
         }
     }
@@ -313,7 +316,7 @@ void initDistance() {
 #pragma omp parallel for schedule(static)
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {
-            int dr = std::abs((a >> 3) - (b >> 3)), df = std::abs((a & 7) - (b & 7));
+            int dr = std::abs(ROW(a) - ROW(b)), df = std::abs(COL(a) - COL(b));
             distance[a][b] = dr > df ? dr : df;
         }
     }

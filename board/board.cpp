@@ -74,12 +74,13 @@ void Board::initialize() {
 void Board::loadInitialPosition(ByteBoard& bb) {
     tout << "Loading start position ... ";
     static const int backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
-    for (int sq = 16; sq < 48; ++sq) bb.set(sq, EMPTY, NO_PIECE);
-    for (int f = 0; f < 8; ++f) {
-        bb.set(f, BLACK, backRank[f]);
-        bb.set(8 + f, BLACK, PAWN);
-        bb.set(48 + f, WHITE, PAWN);
-        bb.set(56 + f, WHITE, backRank[f]);
+    // Ranks 6 to 3 empty.
+    for (int sq = SQ_A6; sq <= SQ_H3; ++sq) bb.set(sq, EMPTY, NO_PIECE);
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+        bb.set(SQ_A8 + f, BLACK, backRank[f]);
+        bb.set(SQ_A7 + f, BLACK, PAWN);
+        bb.set(SQ_A2 + f, WHITE, PAWN);
+        bb.set(SQ_A1 + f, WHITE, backRank[f]);
     }
     initKeysFromByteBoard(bb);
     tout << "OK." << std::endl;

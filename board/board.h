@@ -29,7 +29,7 @@ constexpr long long DEFAULT_PAWN_HASH_SIZE = 4000000;
 
 struct PositionStats {
     union {
-        // Piece counts by slot: piece code for White, piece code + 7 for Black.
+        // Piece counts by slot: piece code for White, piece code + BLACK_SLOTS for Black.
         int slot[19];
         struct {
             int unused0;
@@ -47,9 +47,11 @@ struct PositionStats {
     PositionStats() {
         for (int& s : slot) s = 0;
     }
+    // Black's counts follow a slot for each of White's piece codes.
+    static constexpr int BLACK_SLOTS = KING + 1;
     // Count of a piece kind (PAWN..QUEEN) of WHITE, or else of Black.
-    int& count(int colour, int piece) { return slot[colour == WHITE ? piece : piece + 7]; }
-    int count(int colour, int piece) const { return slot[colour == WHITE ? piece : piece + 7]; }
+    int& count(int colour, int piece) { return slot[colour == WHITE ? piece : piece + BLACK_SLOTS]; }
+    int count(int colour, int piece) const { return slot[colour == WHITE ? piece : piece + BLACK_SLOTS]; }
 };
 
 // What a take back needs. The counters are kept whole, so a fifty-move count

@@ -6,11 +6,9 @@
 #include "shell/input.h"
 
 void Board::dumpBitBoard(uint64_t bb, std::string rows[8]) {
-    for (int r = 0; r < 8; ++r) {
-        rows[r].assign(8, '0');
-        for (int f = 0; f < 8; ++f) {
-            if ((bb >> (8 * r + f)) & 1u) rows[r][f] = '1';
-        }
+    for (int r = 0; r < 8; ++r) rows[r].assign(8, '0');
+    for (int sq = 0; sq < 64; ++sq) {
+        if ((bb >> sq) & 1u) rows[ROW(sq)][COL(sq)] = '1';
     }
 }
 
@@ -21,11 +19,11 @@ void Board::dump() {
     tout << "   A B C D E F G H    " << (side == WHITE ? "WHITE " : "BLACK ") << "TO MOVE" << "  No# " << plyCount
          << std::endl;
     tout << separator << std::endl;
-    for (int row = 0; row < 8; ++row) {
+    for (char rank = '8'; rank >= '1'; --rank) {
         std::string line = " ";
-        line += char('8' - row);
-        for (int file = 0; file < 8; ++file) {
-            int sq = row * 8 + file;
+        line += rank;
+        for (char file = 'a'; file <= 'h'; ++file) {
+            const int sq = squareOf(file, rank);
             line += '|';
             int piece = bb.getPiece(sq);
             if (piece >= PAWN && piece <= KING) {
@@ -33,7 +31,7 @@ void Board::dump() {
                 if (bb.getColor(sq) == WHITE) c = char(c - 'a' + 'A');
                 line += c;
             } else {
-                line += ((file ^ row) & 1) ? '.' : ' ';
+                line += (lightSquares & squareMask[sq]) ? ' ' : '.';
             }
         }
         line += '|';

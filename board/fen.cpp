@@ -127,7 +127,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
             if (!next(c)) return false;
             if (int p = pieceCode(c)) {
                 int colour = (c >= 'a') ? BLACK : WHITE;
-                bb.set(row * 8 + col, colour, p);
+                bb.set(squareAt(row, col), colour, p);
                 ++col;
             } else if (c >= '1' && c <= '8') {
                 col += c - '0';

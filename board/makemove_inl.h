@@ -51,14 +51,14 @@ __attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, in
 // Colour C's count of a kind one down; the signature loses the kind with its last man.
 template <int C>
 __attribute__((always_inline)) inline void Board::kindLost(int piece) {
-    if (--stats.slot[piece + (C == WHITE ? 0 : 7)] == 0)
+    if (--stats.count(C, piece) == 0)
         (C == WHITE ? stats.wSignature : stats.bSignature) &= signatureClear[piece];
 }
 
 // Colour C's count of a kind one up, and the kind in its signature.
 template <int C>
 __attribute__((always_inline)) inline void Board::kindGained(int piece) {
-    ++stats.slot[piece + (C == WHITE ? 0 : 7)];
+    ++stats.count(C, piece);
     (C == WHITE ? stats.wSignature : stats.bSignature) |= signatureBit[piece];
 }
 

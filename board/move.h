@@ -13,9 +13,15 @@ constexpr int COL(int sq) { return sq & 7; }
 constexpr int ROW(int sq) { return sq >> 3; }
 // The rows ROW gives, by rank: row 0 is rank 8.
 constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3 = 5, RANK_2 = 6, RANK_1 = 7;
+// The files COL gives: file 0 is the a-file.
+constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6, FILE_H = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
-// Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is -ONE_RANK.
+// Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is -ONE_RANK,
+// a file nearer the a-file -ONE_FILE.
 constexpr int ONE_RANK = 8;
+constexpr int ONE_FILE = 1;
+// The square on a row and a file: what ROW and COL take apart.
+constexpr int squareAt(int row, int col) { return row * ONE_RANK + col; }
 // The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
 constexpr int forwardStep(int colour) { return colour == WHITE ? -ONE_RANK : ONE_RANK; }
 
@@ -32,7 +38,7 @@ constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 
 // The square a file letter and a rank digit name ("e4" is SQ_E4). Plain arithmetic: text
 // off a..h or 1..8 gives a number off the board or some other square, so each reader tests
 // the characters (or, like the console's move command, the value) itself.
-constexpr int squareOf(char file, char rank) { return (file - 'a') + 8 * ('8' - rank); }
+constexpr int squareOf(char file, char rank) { return squareAt('8' - rank, file - 'a'); }
 
 // Castle-right bits of Board::castle.
 enum { CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4, CASTLE_BLACK_LONG = 8 };

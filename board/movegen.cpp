@@ -58,10 +58,10 @@ inline void genPawnPushes(Board& b) {
     Appender l(*b.currentList);
     constexpr int BACK = -forwardStep(US);  // from the target back to the pawn
     const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
-    const int seventh = US == WHITE ? 1 : 6, third = US == WHITE ? 5 : 2;
-    uint64_t t = forward<US>(pawns & ~rowMask[seventh], 8) & b.emptySquares;
+    constexpr int SEVENTH = US == WHITE ? RANK_7 : RANK_2, THIRD = US == WHITE ? RANK_3 : RANK_6;
+    uint64_t t = forward<US>(pawns & ~rowMask[SEVENTH], ONE_RANK) & b.emptySquares;
     // Single-step targets whose double step is open too.
-    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, 8) & rowMask[third];
+    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, ONE_RANK) & rowMask[THIRD];
     while (t) {
         int to = popHigh(t);
         l.push(Move::build(to + BACK, to, PAWN, MF_PAWN));
@@ -80,8 +80,10 @@ inline int genPawnCaps(Board& b) {
     Appender l(*b.currentList);
     const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
     for (int wing = 0; wing < 2; ++wing) {
-        // The step from the pawn to its target, towards file a first.
-        const int delta = (wing == 0) == (US == WHITE) ? 9 : 7;
+        // The step from the pawn to its target (a rank forward, a file aside), towards file a
+        // first: the two add up where they go the same way, White's towards file a and
+        // Black's towards file h.
+        const int delta = (wing == 0) == (US == WHITE) ? ONE_RANK + ONE_FILE : ONE_RANK - ONE_FILE;
         uint64_t t = forward<US>(pawns & (wing == 0 ? notFileA : notFileH), delta) &
                      (US == WHITE ? b.bPieces : b.wPieces);
         while (t) {
@@ -89,7 +91,7 @@ inline int genPawnCaps(Board& b) {
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
             Move m = Move::build(US == WHITE ? to + delta : to - delta, to, PAWN, MF_CAPTURE | MF_PAWN, x);
-            if (US == WHITE ? to < 8 : to >= 56) {  // the last rank
+            if (US == WHITE ? to <= SQ_H8 : to >= SQ_A1) {  // the last rank
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
             } else {
@@ -101,7 +103,7 @@ inline int genPawnCaps(Board& b) {
         uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[b.ep] & pawns;
         while (f) l.push(epCaptureMove(popNext<S>(f), b.ep));
     }
-    uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? 1 : 6], 8) & b.emptySquares;
+    uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? RANK_7 : RANK_2], ONE_RANK) & b.emptySquares;
     while (t) {
         int to = popNext<PROMOTIONS>(t);
         Move m = Move::build(to + BACK, to, PAWN, MF_PAWN | MF_PROM);

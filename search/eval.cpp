@@ -97,9 +97,6 @@ constexpr int KING_UNCASTLED = 26;
 constexpr int SHIELD_FRONT = 4, SHIELD_FRONT_FAR = 2;
 constexpr int SHIELD_SIDE = 2, SHIELD_SIDE_FAR = 1;
 
-// A file nearer the a-file is -ONE_FILE (a rank nearer rank 8 is -ONE_RANK).
-constexpr int ONE_FILE = 1;
-
 // Stages; the knight and bishop tables have one entry for stages 0-1 and one for 2-3.
 constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, STAGE_ENDGAME = 3;
 // The stage from the pawns and the other men (kings included) on the board: more
@@ -109,8 +106,7 @@ constexpr int STAGE_OPENING = 0, STAGE_EARLY_MIDDLE = 1, STAGE_LATE_MIDDLE = 2, 
 constexpr int OPENING_MEN = 12, MIDDLE_MEN = 10, ENDGAME_MEN = 6;
 constexpr int pairTable(int stage) { return stage >= STAGE_LATE_MIDDLE; }
 
-// Files the terms test (file 0 is the a-file), and how many there are.
-constexpr int FILE_A = 0, FILE_C = 2, FILE_F = 5, FILE_H = 7;
+// How many files there are (FILE_A to FILE_H).
 constexpr int FILE_COUNT = 8;
 
 constexpr int WHITE_CASTLING = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG;

@@ -89,7 +89,7 @@ int KEDB::kpk_index(const Board* b) const {
         pawnKing = b->wKingSquare;
         otherKing = b->bKingSquare;
         pawnSideToMove = b->side == WHITE;
-        if ((pawn & 7) > 3) {
+        if (COL(pawn) > FILE_D) {
             pawn ^= 7;
             pawnKing ^= 7;
             otherKing ^= 7;
@@ -99,12 +99,12 @@ int KEDB::kpk_index(const Board* b) const {
         pawnKing = b->bKingSquare;
         otherKing = b->wKingSquare;
         pawnSideToMove = b->side != WHITE;
-        int flip = ((pawn & 7) > 3) ? 63 : 56;
+        int flip = (COL(pawn) > FILE_D) ? 63 : 56;
         pawn ^= flip;
         pawnKing ^= flip;
         otherKing ^= flip;
     }
-    return (pawnSideToMove ? 1 : 0) | pawnKing << 1 | otherKing << 7 | lh_pos(pawn) << 13;
+    return index(pawnSideToMove ? 1 : 0, pawnKing, otherKing, lh_pos(pawn));
 }
 
 void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
@@ -129,7 +129,7 @@ constexpr uint8_t kWon = 1;
 
 // side 1 = White to move.
 inline int workIndex(int side, int wk, int bk, int slot) { return side << 17 | wk << 11 | bk << 5 | slot; }
-inline int slotSquare(int slot) { return (slot >> 2) * 8 + (slot & 3); }
+inline int slotSquare(int slot) { return squareAt(slot >> 2, slot & 3); }
 
 // Every pass visits the positions in the same order: White's king, Black's king,
 // then the pawn's slot (4 to 27: rows 7 to 2 of the files a to d).
@@ -149,13 +149,13 @@ void markStart(uint8_t* w, int& legal, int& wins) {
                         continue;
                     }
                     // Black in check with White to move cannot arise.
-                    if (side == 1 && (((p & 7) != 7 && b == p - 7) || ((p & 7) != 0 && b == p - 9))) {
+                    if (side == 1 && (whitePawnAttacks[p] & squareMask[b])) {
                         e = kIllegal;
                         continue;
                     }
                     ++legal;
-                    if (side == 1 && (p >> 3) == 1) {
-                        int q = p - 8;
+                    if (side == 1 && ROW(p) == RANK_7) {
+                        int q = p + forwardStep(WHITE);
                         if (s != q && b != q && (KEDB::dist(b, q) >= 2 || KEDB::dist(s, q) == 1)) {
                             e = kWon;
                             ++wins;
@@ -231,7 +231,7 @@ void packTable(const uint8_t* w, uint32_t* table, int legalBySide[2], int drawsB
                     ++legalBySide[side];
                     if (v == kUndecided) ++drawsBySide[side];
                     if (v == kWon) {
-                        int index = side | s << 1 | b << 7 | slot << 13;
+                        const int index = KEDB::index(side, s, b, slot);
                         table[index >> 5] |= 1u << (index & 31);
                     }
                 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "board/move.h"
+
 class Board;
 struct ByteBoard;
 
@@ -23,12 +25,17 @@ public:
 
     // 18-bit index of a position with two kings and one pawn.
     int kpk_index(const Board* b) const;
+    // The index's layout: the side to move (1: the pawn's side), the pawn side's king,
+    // the other king and the pawn's slot (lh_pos), the pawn on the files a to d.
+    static constexpr int index(int pawnSideToMove, int pawnKing, int otherKing, int slot) {
+        return pawnSideToMove | pawnKing << 1 | otherKing << 7 | slot << 13;
+    }
     // True when the pawn side wins the position (two kings and one pawn).
     bool probe(const Board* b) const { return bit(kpk_index(b)); }
     bool bit(int index) const { return (table[(index >> 5) & (TABLE_WORDS - 1)] >> (index & 31)) & 1u; }
 
     static int dist(int a, int b);
-    static int lh_pos(int sq) { return (((sq >> 3) << 2) + ((sq & 7) & 3)) & 31; }
+    static int lh_pos(int sq) { return ((ROW(sq) << 2) + (COL(sq) & 3)) & 31; }
     static int mirror_45(int sq) { return sq ^ 56; }
 
     // Builds the whole table by retrograde analysis on the global Board, replaces

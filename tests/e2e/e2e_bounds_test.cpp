@@ -11,14 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/dral_run.h"
-
-using dral_test::countOf;
-using dral_test::makeScratchDir;
-using dral_test::readFile;
-using dral_test::RunResult;
-using dral_test::runDral;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 namespace {
 

@@ -9,14 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dral_run.h"
-
-using dral_test::countOf;
-using dral_test::makeScratchDir;
-using dral_test::RunResult;
-using dral_test::runDral;
-using dral_test::testName;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer reserves far more address space than these limits allow.

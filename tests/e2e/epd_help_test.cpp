@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "support/dral_run.h"
-
-using dral_test::RunResult;
+#include "support/dral_names.h"
 
 namespace {
 

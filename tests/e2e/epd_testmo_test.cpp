@@ -4,13 +4,7 @@
 #include <regex>
 #include <sys/stat.h>
 
-#include "support/dral_run.h"
-
-using dral_test::after;
-using dral_test::countOf;
-using dral_test::readFile;
-using dral_test::RunResult;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 namespace {
 

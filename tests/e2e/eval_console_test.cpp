@@ -3,13 +3,7 @@
 
 #include <string>
 
-#include "support/dral_run.h"
-
-using dral_test::after;
-using dral_test::makeScratchDir;
-using dral_test::readFile;
-using dral_test::runDral;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 namespace {
 

@@ -12,14 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dral_run.h"
-
-using dral_test::answer;
-using dral_test::countOf;
-using dral_test::fileExists;
-using dral_test::readFile;
-using dral_test::RunResult;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 namespace {
 

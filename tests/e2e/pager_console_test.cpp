@@ -6,11 +6,8 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "support/dral_run.h"
+#include "support/dral_names.h"
 #include "support/pty_run.h"
-
-using dral_test::countOf;
-using dral_test::makeScratchDir;
 
 namespace {
 

@@ -7,17 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/dral_run.h"
-
-using dral_test::answer;
-using dral_test::countOf;
-using dral_test::fileExists;
-using dral_test::makeScratchDir;
-using dral_test::readFile;
-using dral_test::RunResult;
-using dral_test::runDral;
-using dral_test::testName;
-using dral_test::writeFile;
+#include "support/dral_names.h"
 
 namespace {
 

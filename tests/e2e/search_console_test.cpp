@@ -7,15 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/dral_run.h"
+#include "support/dral_names.h"
 #include "support/pty_run.h"
 #include "support/xboard_pipe.h"
-
-using dral_test::after;
-using dral_test::countOf;
-using dral_test::makeScratchDir;
-using dral_test::runDral;
-using dral_test::runOnFile;
 
 namespace {
 

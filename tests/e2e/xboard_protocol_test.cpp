@@ -80,6 +80,12 @@ public:
         send("level 0 5 0");
         send("time 100");
     }
+    // On that clock the engine, Black in a new game, answers e2e4 with a move (in reply).
+    bool answersE2e4(std::string* reply = nullptr) {
+        fastClock();
+        send("e2e4");
+        return waitFor("move ", kPatienceMs, reply);
+    }
 
     int quit() {
         send("quit");
@@ -196,10 +202,8 @@ TEST(XBoardProtocol, NewThenAMoveGetsAReplyAndTheEngineWaits) {
     Engine e;
     ASSERT_TRUE(e.started);
     e.send("new");
-    e.fastClock();
-    e.send("e2e4");
     std::string reply;
-    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
+    ASSERT_TRUE(e.answersE2e4(&reply));
     EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
     // Waiting for White now: nothing more is played without a move.
     std::vector<std::string> out = e.sync();
@@ -239,9 +243,7 @@ TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
     e.send("new");
     e.send("exit");
     EXPECT_EQ(countPrefix(e.sync(), "move"), 0);
-    e.fastClock();
-    e.send("e2e4");
-    EXPECT_TRUE(e.waitFor("move ", kPatienceMs));
+    EXPECT_TRUE(e.answersE2e4());
     EXPECT_EQ(e.quit(), 0);
 }
 
@@ -275,37 +277,46 @@ TEST(XBoardProtocol, WhiteAndBlackHandTheTurnToTheirSide) {
     }
 }
 
-TEST(XBoardProtocol, WhiteOrBlackThatWouldLeaveAKingInCheckAreRefused) {
+TEST(XBoardProtocol, WhiteOrBlackIsRefusedIntoCheckAndEndsAGameWithoutMoves) {
+    // The word in force mode on a set-up position, then "go" where asked; a move
+    // then shows which side is to move.
     struct Case {
-        const char* fen;  // the side to move is in check
+        const char* fen;
         const char* word;
-        const char* move;  // legal only for the side to move
+        bool go;
+        const char* answer;  // to the word (and "go"); "" for none
+        const char* move;
+        const char* moveAnswer;  // "" when the move is made
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/R3R1K1 b - - 0 1", "white", "e8d8"},
-        {"8/8/8/8/8/8/3p4/4K2k w - - 0 1", "black", "e1d2"},
+        // Without a check the switch is made.
+        {"4k3/8/8/8/8/8/8/R4RK1 b - - 0 1", "white", false, "", "a1a2", ""},
+        // The side to move is in check: the word is refused, the side to move stays.
+        {"4k3/8/8/8/8/8/8/R3R1K1 b - - 0 1", "white", false, "Error (the side not to move would be in check): white",
+         "e8d8", ""},
+        {"8/8/8/8/8/8/3p4/4K2k w - - 0 1", "black", false, "Error (the side not to move would be in check): black",
+         "e1d2", ""},
+        // The side that gets the turn is stalemated: "go" reports the draw and neither
+        // searches nor moves; the other side's move is refused.
+        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", "black", true, "1/2-1/2", "f7f8", "Illegal move (Illegal move.): f7f8"},
+        {"7K/5q2/6k1/8/8/8/8/8 b - - 0 1", "white", true, "1/2-1/2", "f7f8", "Illegal move (Illegal move.): f7f8"},
+    };
+    const auto linesOf = [](const char* text) {
+        return *text ? std::vector<std::string>{text} : std::vector<std::string>{};
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
+        SCOPED_TRACE(std::string(c.word) + " in " + c.fen);
         Engine e;
         ASSERT_TRUE(e.started);
         e.forceSetUp(c.fen);
         e.send(c.word);
-        std::vector<std::string> out = protocolLines(e.sync());
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0], std::string("Error (the side not to move would be in check): ") + c.word);
+        if (c.go) e.send("go");
+        std::vector<std::string> all = e.sync();
+        EXPECT_EQ(countMatching(all, kThinkingLine), 0) << "it searched";
+        EXPECT_EQ(protocolLines(all), linesOf(c.answer));
         e.send(c.move);
-        EXPECT_TRUE(protocolLines(e.sync()).empty()) << "the side to move changed";
+        EXPECT_EQ(protocolLines(e.sync()), linesOf(c.moveAnswer)) << "the side to move is not the one the word left";
         EXPECT_EQ(e.quit(), 0);
     }
-
-    // Without a check the switch is made.
-    Engine e;
-    ASSERT_TRUE(e.started);
-    e.forceSetUp("4k3/8/8/8/8/8/8/R4RK1 b - - 0 1");
-    e.send("white");
-    e.send("a1a2");
-    EXPECT_TRUE(protocolLines(e.sync()).empty());
-    EXPECT_EQ(e.quit(), 0);
 }
 
 TEST(XBoardProtocol, RefusedMovesAreAnsweredAndChangeNothing) {
@@ -373,9 +384,7 @@ TEST(XBoardProtocol, AFinishedGameIsReportedOnlyWhenLeavingForce) {
 
     // "new" starts over.
     e.send("new");
-    e.fastClock();
-    e.send("e2e4");
-    EXPECT_TRUE(e.waitFor("move ", kPatienceMs));
+    EXPECT_TRUE(e.answersE2e4());
     EXPECT_EQ(e.quit(), 0);
 }
 
@@ -422,38 +431,6 @@ TEST(XBoardProtocol, AnEngineMoveThatEndsTheGameComesBeforeTheResult) {
     EXPECT_EQ(e.quit(), 0);
     // No pondering after the game's last move.
     EXPECT_EQ(e.log().find("Pondering"), std::string::npos);
-}
-
-TEST(XBoardProtocol, WhiteOrBlackIntoAPositionWithoutMovesEndsTheGame) {
-    // The side that gets the turn is stalemated: "go" reports the draw and
-    // neither searches nor moves.
-    struct Case {
-        const char* fen;
-        const char* word;
-        const char* refused;  // a move of the side not to move
-    } cases[] = {
-        {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", "black", "f7f8"},
-        {"7K/5q2/6k1/8/8/8/8/8 b - - 0 1", "white", "f7f8"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
-        Engine e;
-        ASSERT_TRUE(e.started);
-        e.forceSetUp(c.fen);
-        e.send(c.word);
-        e.send("go");
-        std::vector<std::string> all = e.sync();
-        EXPECT_EQ(countMatching(all, kThinkingLine), 0) << "it searched";
-        std::vector<std::string> out = protocolLines(all);
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0], "1/2-1/2");
-        // The position is the switched one.
-        e.send(c.refused);
-        out = protocolLines(e.sync());
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0], std::string("Illegal move (Illegal move.): ") + c.refused);
-        EXPECT_EQ(e.quit(), 0);
-    }
 }
 
 TEST(XBoardProtocol, ThreeLostSearchesInARowResign) {
@@ -625,9 +602,7 @@ TEST(XBoardProtocol, PonderingFollowsTheHardAndEasySwitches) {
         ASSERT_TRUE(e.started);
         e.send("new");
         e.send(hard ? "hard" : "easy");
-        e.fastClock();
-        e.send("e2e4");
-        ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
+        ASSERT_TRUE(e.answersE2e4());
         e.sync();
         EXPECT_EQ(e.quit(), 0);
         EXPECT_EQ(e.log().find("Pondering") != std::string::npos, hard);
