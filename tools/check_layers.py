@@ -53,6 +53,7 @@ class Project:
         self.root = root
         self.builds = builds
         self.pch = set()  # CMake's precompiled-header files: passed through
+        self.kinds = {}
 
     def name(self, real):
         """A real path relative to the root, or as it is if outside."""
@@ -71,6 +72,11 @@ class Project:
         """board, service, part (of a service), table, search, shell, build (a file
         of a build directory) or through (outside the repository or outside its
         three folders: judged by what it reaches)."""
+        if real not in self.kinds:
+            self.kinds[real] = self.find_kind(real)
+        return self.kinds[real]
+
+    def find_kind(self, real):
         if real in self.pch:
             return "through"
         if self.in_build(real):
