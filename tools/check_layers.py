@@ -9,15 +9,25 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-# What a lower folder may reach from above: the process-wide services of shell/
-# (to board/ and search/) and the two search tables the Board owns (to board/).
-SERVICES = {"shell/console.h", "shell/options.h", "shell/input.h",
-            "shell/basic_stuff.h", "shell/stringtools.h"}
-TABLES = {"search/hash.h", "search/phash.h"}
-# The objects of those: the source beside each header.
-SERVICE_SOURCES = {h[:-2] + ".cpp" for h in SERVICES}
-TABLE_SOURCES = {h[:-2] + ".cpp" for h in TABLES}
-JOBS = 3
+# What a lower layer may reach from above: the process-wide services of shell/ (to
+# board/ and search/) and the two search tables the Board owns (to board/). Their
+# own sources are of the lowest layer and reach only it, or what is named beside the
+# service here (options reads dral.ini through the ini file reader). Each name
+# stands for its header (.h) and its source (.cpp).
+SERVICES = {"shell/console": (), "shell/options": ("shell/inifile",), "shell/input": (),
+            "shell/basic_stuff": (), "shell/stringtools": ()}
+TABLES = {"search/hash", "search/phash"}
+
+
+def files_of(names):
+    return {n + ext for n in names for ext in (".h", ".cpp")}
+
+
+SERVICE_FILES = files_of(SERVICES)
+PART_FILES = files_of(p for parts in SERVICES.values() for p in parts)
+TABLE_FILES = files_of(TABLES)
+LOW = ("board", "service", "part", "table")
+JOBS = max(1, min(4, len(os.sched_getaffinity(0))))
 
 MARKER = re.compile(r'# \d+ "((?:[^"\\]|\\.)*)"((?: [1-4])*)$')
 DIRECTIVE = re.compile(r'#(include|include_next|import) ')
@@ -42,6 +52,8 @@ class Project:
     def __init__(self, root, builds):
         self.root = root
         self.builds = builds
+        self.pch = set()  # CMake's precompiled-header files: passed through
+        self.kinds = {}
 
     def name(self, real):
         """A real path relative to the root, or as it is if outside."""
@@ -49,35 +61,54 @@ class Project:
             return real[len(self.root) + 1:]
         return real
 
-    def inside(self, real):
-        return any(real == d or real.startswith(d + "/") for d in [self.root] + self.builds)
+    def in_build(self, real):
+        if any(real == d or real.startswith(d + "/") for d in self.builds):
+            return True
+        top = self.name(real).split("/")[0]
+        return real.startswith(self.root + "/") and \
+            os.path.exists(os.path.join(self.root, top, "CMakeCache.txt"))
 
     def kind(self, real):
-        """low (board/, the services, the tables), search, shell, outside or other."""
-        if not self.inside(real):
-            return "outside"
+        """board, service, part (of a service), table, search, shell, build (a file
+        of a build directory) or through (outside the repository or outside its
+        three folders: judged by what it reaches)."""
+        if real not in self.kinds:
+            self.kinds[real] = self.find_kind(real)
+        return self.kinds[real]
+
+    def find_kind(self, real):
+        if real in self.pch:
+            return "through"
+        if self.in_build(real):
+            return "build"
         n = self.name(real)
-        if n in SERVICES or n in TABLES or n.startswith("board/"):
-            return "low"
-        if n.startswith("search/"):
-            return "search"
-        if n.startswith("shell/"):
-            return "shell"
-        return "other"
-
-    def may_include(self, includer, included):
-        k = self.kind(includer)
-        if k not in ("low", "search"):
-            return True
-        d = self.kind(included)
-        if d in ("outside", "low"):
-            return True
-        return k == "search" and d == "search"
+        if n.startswith("board/"):
+            return "board"
+        for k, files in (("service", SERVICE_FILES), ("part", PART_FILES), ("table", TABLE_FILES)):
+            if n in files:
+                return k
+        for k in ("search", "shell"):
+            if n.startswith(k + "/"):
+                return k
+        return "through"
 
 
-def engine_sources(build):
-    """The compiled sources of dral and of the libraries it is built from (CMake's
-    file API), absolute, as the build names them."""
+def layer(kind):
+    return "low" if kind in LOW else kind
+
+
+def may_reach(frm, to):
+    """Whether a file of kind frm (of board/ or search/) may include one of kind to."""
+    if to in ("board", "service", "table"):
+        return True
+    if to == "part":
+        return frm in ("service", "part")
+    return to == "search" and frm == "search"
+
+
+def engine_targets(build):
+    """dral and the libraries it is built from (CMake's file API): per target its
+    name and its compiled sources, absolute."""
     query = os.path.join(build, ".cmake/api/v1/query/codemodel-v2")
     os.makedirs(os.path.dirname(query), exist_ok=True)
     open(query, "a").close()
@@ -104,32 +135,38 @@ def engine_sources(build):
         seen.add(i)
         todo += [d["id"] for d in targets[i].get("dependencies", [])
                  if targets[d["id"]]["type"].endswith("LIBRARY")]
-    sources = []
-    for i in seen:
-        for s in targets[i]["sources"]:
-            if "compileGroupIndex" in s:
-                sources.append(os.path.normpath(os.path.join(source_dir, s["path"])))
-    return source_dir, sorted(sources)
+    engine = []
+    for i in sorted(seen, key=lambda i: targets[i]["name"]):
+        t = targets[i]
+        engine.append((t["name"], [os.path.normpath(os.path.join(source_dir, s["path"]))
+                                   for s in t["sources"] if "compileGroupIndex" in s]))
+    return source_dir, engine
 
 
-def compile_units(build, sources):
-    """Per source: its directory, the command's words and its object file."""
+def compile_units(build, engine):
+    """Every compile of the engine: per target and source, the source, the target,
+    the command's directory and words, and its object file. The sources of CMake's
+    precompiled headers are left out (returned apart)."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     by_file = {}
     for e in entries:
         words = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        obj = words[words.index("-o") + 1]
-        by_file.setdefault(os.path.normpath(e["file"]), []).append(
-            (e["directory"], words, os.path.join(e["directory"], obj)))
-    units = []
-    for s in sources:
-        found = [u for u in by_file.get(s, []) if "/dralcore.dir/" in u[2] or "/dral.dir/" in u[2]]
-        found = found or by_file.get(s, [])
-        if not found:
-            sys.exit("check_layers: no compile command for %s in %s" % (s, build))
-        units.append((s,) + found[0])
-    return units
+        obj = os.path.normpath(os.path.join(e["directory"], words[words.index("-o") + 1]))
+        by_file.setdefault(os.path.normpath(e["file"]), []).append((e["directory"], words, obj))
+    units, skipped = [], []
+    for target, sources in engine:
+        for s in sources:
+            if os.path.realpath(s) == os.path.join(build, "CMakeFiles", target + ".dir",
+                                                   "cmake_pch.hxx.cxx"):
+                skipped.append(s)
+                continue
+            found = [u for u in by_file.get(s, []) if "/CMakeFiles/%s.dir/" % target in u[2]]
+            if not found:
+                sys.exit("check_layers: no compile command for %s of %s in %s" % (s, target, build))
+            for u in found:
+                units.append((s, target) + u)
+    return units, skipped
 
 
 def preprocessor_words(words, file, drop_forced=False):
@@ -220,20 +257,99 @@ def resolve(directory, words, includer, directive, scratch):
         f.write(directive + "\n")
     folder = os.path.dirname(os.path.join(directory, includer))
     cmd = [words[0], "-iquote", folder] + words[1:] + ["-w", "-E", "-H", "-o", os.devnull, stub]
-    r = run(cmd, cwd=directory)
-    os.unlink(stub)
-    for line in r.stderr.splitlines():
-        if line.startswith(". "):
-            return line[2:]
+    try:
+        # The second time without the header the compiler includes before every
+        # file (stdc-predef.h), which it would skip as already seen.
+        for extra in ([], ["-ffreestanding"]):
+            r = run(cmd[:-1] + extra + [stub], cwd=directory)
+            for line in r.stderr.splitlines():
+                if line.startswith(". "):
+                    return line[2:]
+    finally:
+        os.unlink(stub)
     raise Unfollowable("%s: %s could not be found again" % (includer, directive))
+
+
+def depfile(path):
+    """The files a make rule lists after its target (the compiler's -MD output)."""
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8", "surrogateescape").replace("\\\n", " ")
+    rule = text.split("\n\n")[0]
+    i = rule.index(": ")
+    files, word, k = [], "", i + 2
+    while k < len(rule):
+        c = rule[k]
+        if c == "\\" and k + 1 < len(rule) and rule[k + 1] in " #\\":
+            word += rule[k + 1]
+            k += 1
+        elif c == "$" and rule[k + 1:k + 2] == "$":
+            word += "$"
+            k += 1
+        elif c.isspace():
+            if word:
+                files.append(word)
+            word = ""
+        else:
+            word += c
+        k += 1
+    if word:
+        files.append(word)
+    return files
+
+
+def judge_reach(project, graph, where, problems):
+    """Each file of board/ or search/ in one compile's include graph, with what it
+    reaches through files outside the three folders (outside the repository too);
+    a file of the three folders is judged on its own."""
+    for f in graph:
+        frm = project.kind(f)
+        if layer(frm) not in ("low", "search"):
+            continue
+        todo = [(g, None) for g in graph[f]]
+        seen = set()
+        while todo:
+            g, via = todo.pop()
+            if g in seen:
+                continue
+            seen.add(g)
+            to = project.kind(g)
+            if to == "through":
+                todo += [(h, via or g) for h in graph.get(g, ())]
+            elif to == "build" or not may_reach(frm, to):
+                key = "%s: %s" % (project.name(f), project.name(g))
+                if via:
+                    key += " through " + project.name(via)
+                problems.setdefault(key, where)
+
+
+BUILTIN = {}
+
+
+def builtin(compiler):
+    """The compiler's own include directories (its system headers)."""
+    if compiler not in BUILTIN:
+        r = run([compiler, "-x", "c++", "-E", "-v", os.devnull])
+        lines = r.stderr.splitlines()
+        start = [i for i, line in enumerate(lines) if line.startswith("#include <...>")]
+        dirs = []
+        for line in lines[start[0] + 1 if start else len(lines):]:
+            if not line.startswith(" "):
+                break
+            dirs.append(os.path.realpath(line.strip()))
+        BUILTIN[compiler] = dirs
+    return BUILTIN[compiler]
+
+
+def in_dirs(real, dirs):
+    return any(real.startswith(d + "/") for d in dirs)
 
 
 def check_includes(project, build, units, problems):
     label = os.path.basename(build)
     with tempfile.TemporaryDirectory() as scratch:
-        def tree(unit):
-            source, directory, words, _ = unit
-            out = os.path.join(scratch, "%d.i" % units.index(unit))
+        def tree(job):
+            n, (source, _, directory, words, _) = job
+            out = os.path.join(scratch, "%d.i" % n)
             cmd = preprocessor_words(words, source) + ["-w", "-E", "-dI", "-o", out, source]
             r = run(cmd, cwd=directory)
             if r.returncode != 0:
@@ -247,41 +363,57 @@ def check_includes(project, build, units, problems):
             return os.path.realpath(os.path.join(directory, p))
 
         os.mkdir(os.path.join(scratch, "probe"))
-        probes = {}
+        graphs, probes = [], {}
         with ThreadPoolExecutor(JOBS) as pool:
-            for unit, result in zip(units, pool.map(tree, units)):
-                source, directory, words, _ = unit
-                edges, skipped = result
-                where = "in %s, %s" % (project.name(os.path.realpath(source)), label)
+            for unit, (edges, skipped) in zip(units, pool.map(tree, enumerate(units))):
+                source, _, directory, words, _ = unit
+                graph = {real(directory, source): set()}
                 for a, b in edges:
                     ra, rb = real(directory, a), real(directory, b)
-                    if not project.may_include(ra, rb):
-                        problems.setdefault("%s: %s" % (project.name(ra), project.name(rb)), where)
+                    graph.setdefault(ra, set()).add(rb)
+                    graph.setdefault(rb, set())
+                graphs.append(graph)
                 for a, directive in skipped:
                     ra = real(directory, a)
-                    if project.kind(ra) in ("low", "search"):
-                        probe_words = preprocessor_words(words, source, drop_forced=True)
-                        key = (directory, tuple(probe_words), os.path.dirname(a), directive)
-                        probes.setdefault(key, []).append((ra, a, where))
+                    k = project.kind(ra)
+                    if k in ("shell", "build") or (k == "through" and in_dirs(ra, builtin(words[0]))):
+                        continue
+                    probe_words = preprocessor_words(words, source, drop_forced=True)
+                    key = (directory, tuple(probe_words), os.path.dirname(a), directive)
+                    probes.setdefault(key, []).append((graph, ra, a))
             keys = list(probes)
-            found = pool.map(lambda k: resolve(k[0], list(k[1]), probes[k][0][1], k[3], scratch), keys)
+            found = pool.map(lambda k: resolve(k[0], list(k[1]), probes[k][0][2], k[3], scratch), keys)
             for key, b in zip(keys, found):
                 rb = real(key[0], b)
-                for ra, _, where in probes[key]:
-                    if not project.may_include(ra, rb):
-                        problems.setdefault("%s: %s" % (project.name(ra), project.name(rb)), where)
+                for graph, ra, _ in probes[key]:
+                    graph[ra].add(rb)
+                    graph.setdefault(rb, set())
+        for unit, graph in zip(units, graphs):
+            source, target, directory, _, obj = unit
+            name = project.name(os.path.realpath(source))
+            where = "in %s of %s, %s" % (name, target, label)
+            judge_reach(project, graph, where, problems)
+            # The build's depfile: what the compile that ran read. A file of the
+            # three folders (or of a build) that the replay did not read was not
+            # judged: the command that ran is not the one the build lists.
+            if not os.path.exists(obj + ".d"):
+                sys.exit("check_layers: %s has no depfile (%s.d): the check reads the "
+                         "build's depfiles" % (obj, obj))
+            for p in depfile(obj + ".d"):
+                rp = real(directory, p)
+                if rp not in graph and project.kind(rp) != "through" \
+                        and rp[:-len(".gch")] not in project.pch:
+                    problems.setdefault("%s: %s, read as the build's depfile says, not by "
+                                        "the check's replay of the command"
+                                        % (name, project.name(rp)), where)
 
 
 def check_symbols(project, build, units, problems):
     """Every symbol an object of board/ (search/) uses from another object of the
-    engine is defined by one of board/ (or search/) or a service."""
-    def folder(source):
-        n = project.name(os.path.realpath(source))
-        if n in SERVICE_SOURCES:
-            return "service"
-        if n in TABLE_SOURCES:
-            return "table"
-        return n.split("/")[0] if "/" in n else "other"
+    engine is defined by one of the same or a lower layer; none it defines weakly
+    is defined by a higher one."""
+    def kind(source):
+        return layer(project.kind(os.path.realpath(source)))
 
     def symbols(obj):
         if not os.path.exists(obj):
@@ -292,33 +424,34 @@ def check_symbols(project, build, units, problems):
         return [line.split()[:2] for line in r.stdout.splitlines() if len(line.split()) >= 2]
 
     with ThreadPoolExecutor(JOBS) as pool:
-        tables = list(pool.map(symbols, [u[3] for u in units]))
+        tables = list(pool.map(symbols, [u[4] for u in units]))
     strong, weak = {}, {}
     for unit, syms in zip(units, tables):
         for sym, t in syms:
             if t in "Uwv" or not (t.isupper() or t in "ui"):
                 continue
             (weak if t in "WV" else strong).setdefault(sym, []).append(unit[0])
-    allowed = {"board": {"board", "table", "service"},
-               "search": {"board", "search", "table", "service"}}
+    allowed = {"low": {"low"}, "search": {"low", "search"}}
     bad = []
     for unit, syms in zip(units, tables):
-        mine = folder(unit[0])
-        if mine == "table":
-            mine = "search"
+        mine = kind(unit[0])
         if mine not in allowed:
             continue
         for sym, t in syms:
-            if t not in "Uwv":
-                continue
-            definers = strong.get(sym) or weak.get(sym) or []
-            if definers and not any(folder(d) in allowed[mine] for d in definers):
-                bad.append((unit[0], sym, definers[0]))
+            if t in "Uwv":
+                definers = strong.get(sym) or weak.get(sym) or []
+                if definers and not any(kind(d) in allowed[mine] for d in definers):
+                    bad.append((unit[0], sym, definers[0], ""))
+            elif t in "WV":
+                # A weak definition gives way to a strong one of a higher layer.
+                higher = [d for d in strong.get(sym, []) if kind(d) not in allowed[mine]]
+                if higher:
+                    bad.append((unit[0], sym, higher[0], "; weakly defined here"))
     if bad:
         names = run(["c++filt"], input="\n".join(b[1] for b in bad)).stdout.splitlines()
-        for (source, _, definer), sym in zip(bad, names):
-            key = "%s: %s (defined in %s)" % (project.name(os.path.realpath(source)), sym,
-                                              project.name(os.path.realpath(definer)))
+        for (source, _, definer, note), sym in zip(bad, names):
+            key = "%s: %s (defined in %s%s)" % (project.name(os.path.realpath(source)), sym,
+                                                project.name(os.path.realpath(definer)), note)
             problems.setdefault(key, os.path.basename(build))
 
 
@@ -329,7 +462,12 @@ def main(args):
     problems = {}
     root = None
     for build in builds:
-        source_dir, sources = engine_sources(build)
+        if not os.path.isfile(os.path.join(build, "CMakeCache.txt")):
+            sys.exit("check_layers: %s is not a configured build directory: run make test "
+                     "(it configures build and build-asan) or cmake -S <source> -B %s first"
+                     % (build, build))
+    for build in builds:
+        source_dir, engine = engine_targets(build)
         if root not in (None, os.path.realpath(source_dir)):
             sys.exit("check_layers: the builds are of different trees")
         root = os.path.realpath(source_dir)
@@ -337,7 +475,14 @@ def main(args):
         r = run(["cmake", "--build", build, "--target", "dral", "-j", str(JOBS)])
         if r.returncode != 0:
             sys.exit(r.stdout + r.stderr + "check_layers: dral could not be built in " + build)
-        units = compile_units(build, sources)
+        units, skipped = compile_units(build, engine)
+        # CMake's cmake_pch.hxx.cxx compiles cmake_pch.hxx, which each source of the
+        # target includes first.
+        project.pch |= {os.path.realpath(os.path.splitext(s)[0]) for s in skipped}
+        for s in skipped:
+            print("check_layers: note: %s, a precompiled header, is skipped: what it includes "
+                  "is judged in each compile that uses it" % project.name(os.path.realpath(s)),
+                  file=sys.stderr)
         for source, *_ in units:
             real = os.path.realpath(source)
             if project.name(real).split("/")[0] not in ("board", "search", "shell"):
