@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <iostream>
 #include <string>
@@ -29,15 +30,36 @@ struct Case {
     bool writable;
 };
 
-// For each case, '1' when both the test and the open say yes, '0' when both say no,
-// and '?' when they disagree; asked as an unprivileged user.
-std::string askedWithoutPrivileges(const std::string& dir, const std::vector<Case>& cases) {
+// What answer() gives in a child of its own (which may change its user or its
+// descriptors), or "child failed" when the child ends otherwise than with status 0.
+std::string answerOfChild(const std::function<std::string()>& answer) {
     int answers[2];
     if (::pipe(answers) != 0) return "no pipe";
+    std::cout.flush();  // nothing buffered is written twice
     const pid_t pid = ::fork();
     if (pid < 0) return "no fork";
     if (pid == 0) {
         ::close(answers[0]);
+        const std::string got = answer();
+        const bool sent = ::write(answers[1], got.data(), got.size()) == static_cast<ssize_t>(got.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(answers[1]);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(answers[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(answers[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return got;
+}
+
+// For each case, '1' when both the test and the open say yes, '0' when both say no,
+// and '?' when they disagree; asked as an unprivileged user.
+std::string askedWithoutPrivileges(const std::string& dir, const std::vector<Case>& cases) {
+    return answerOfChild([&] {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(2);
         std::string got;
@@ -47,19 +69,8 @@ std::string askedWithoutPrivileges(const std::string& dir, const std::vector<Cas
             OutFile out(path, WriteMode::Append);
             got += test == out.is_open() ? (test ? '1' : '0') : '?';
         }
-        const bool sent = ::write(answers[1], got.data(), got.size()) == static_cast<ssize_t>(got.size());
-        ::_exit(sent ? 0 : 3);
-    }
-    ::close(answers[1]);
-    std::string got;
-    char buf[64];
-    ssize_t n;
-    while ((n = ::read(answers[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
-    ::close(answers[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return got;
+        return got;
+    });
 }
 
 }  // namespace
@@ -237,13 +248,7 @@ TEST(StandardDescriptors, ClosedOnesAreHeldSoNoFileTakesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dral_test::InScratchDir here("std-descriptors");
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        std::cout.flush();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(report[0]);
+        const std::string failures = answerOfChild([&] {
             std::string failed;
             std::streambuf* const out = std::cout.rdbuf();
             for (const int fd : c.closed) ::close(fd);
@@ -275,19 +280,8 @@ TEST(StandardDescriptors, ClosedOnesAreHeldSoNoFileTakesThem) {
             if (dral_test::readFile("std.log") != "line\n") failed += " the log lost its line";
             const bool outClosed = std::find(c.closed.begin(), c.closed.end(), 1) != c.closed.end();
             if (!outClosed && std::cout.rdbuf() != out) failed += " an open output was replaced";
-            ssize_t n = ::write(report[1], failed.data(), failed.size());
-            (void)n;
-            ::_exit(0);
-        }
-        ::close(report[1]);
-        std::string failed;
-        char chunk[256];
-        ssize_t n;
-        while ((n = ::read(report[0], chunk, sizeof chunk)) > 0) failed.append(chunk, static_cast<std::size_t>(n));
-        ::close(report[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_EQ(failed, "");
+            return failed;
+        });
+        EXPECT_EQ(failures, "");
     }
 }
