@@ -40,7 +40,8 @@ Controller* Controller::getHandle() {
 
 // The clock fields and the resignation rule get their values in initBookAndClock.
 Controller::Controller()
-    : status(WAIT_GAME), useBook(false), pgnOpen(false), pgnMoveIndex(0), setupTaken(true), search(nullptr), board(nullptr) {
+    : status(WAIT_GAME), useBook(false), pgnOpen(false), pgnMoveIndex(0), setupTaken(true), search(nullptr),
+      board(nullptr) {
     instance = this;
     std::cout << "#Initializing controller ... " << std::endl;
     initCommands();
