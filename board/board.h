@@ -81,9 +81,8 @@ public:
     int irreversibleCount;
     int fifty;
     int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
-    // En-passant target square, 0 = none. One that is set always names a capture
-    // open to the side to move: set-up reads any other square as none, and a
-    // double step leaves only such squares.
+    // En-passant target square, 0 = none. A double step sets it whether or not a
+    // pawn can capture there; set-up keeps only a square a double step can have left.
     int ep;
     uint8_t wCastled;
     uint8_t bCastled;

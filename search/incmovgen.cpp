@@ -5,9 +5,9 @@
 
 namespace {
 
-// Ordering scores of the evasions: the hash move, the killers, then captures and
-// promotions by exchange value, those that do not lose material above every quiet
-// evasion and the losing ones mixed with the quiet ones by history.
+// Ordering scores of the evasions: the hash move, the captures and promotions that
+// do not lose material by exchange value, the killers, then the quiet evasions by
+// history with the losing captures and promotions mixed among them.
 constexpr int EVADE_HASH = 900000000;
 constexpr int EVADE_KILLER = 100000000;
 constexpr int EVADE_GOOD_CAPTURE = 150000000;

@@ -87,10 +87,8 @@ void Controller::CmdSanMove::execute(std::string& args) {
 Controller::CmdTakeback::CmdTakeback() { names.push_back("undo"); }
 const char* Controller::CmdTakeback::describtion() { return "Take back one move."; }
 void Controller::CmdTakeback::execute(std::string&) {
-    Board* b = owner->board;
-    // Nothing before the ply where the position was set up can be taken back.
-    if (b->getTotalHPly() <= 0 || b->getTotalHPly() <= b->historyBase) return;
-    b->takebackmove();
+    if (owner->pliesToTakeBack() == 0) return;
+    owner->board->takebackmove();
     owner->followMove();
 }
 
@@ -107,6 +105,7 @@ const char* Controller::CmdLoadFEN::details() {
 }
 void Controller::CmdLoadFEN::execute(std::string& args) {
     Board* b = owner->board;
+    owner->setupTaken = false;
     bool ok;
     if (args.empty() || args[0] != '"') {
         ok = b->setupFEN(args);
@@ -123,6 +122,7 @@ void Controller::CmdLoadFEN::execute(std::string& args) {
     }
     owner->followBoard();
     owner->startClock();
+    owner->setupTaken = true;
 }
 
 // ---- info ----

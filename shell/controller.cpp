@@ -40,7 +40,8 @@ Controller* Controller::getHandle() {
 
 // The clock fields and the resignation rule get their values in initBookAndClock.
 Controller::Controller()
-    : status(WAIT_GAME), useBook(false), pgnOpen(false), pgnMoveIndex(0), search(nullptr), board(nullptr) {
+    : status(WAIT_GAME), useBook(false), pgnOpen(false), pgnMoveIndex(0), setupTaken(true), search(nullptr),
+      board(nullptr) {
     instance = this;
     std::cout << "#Initializing controller ... " << std::endl;
     initCommands();
@@ -147,6 +148,12 @@ void Controller::startClock() {
     clock = baseTime;
     movesLeft = movesPerControl;
     resignCount = 0;
+}
+
+int Controller::pliesToTakeBack() const {
+    const int base = board->historyBase > 0 ? board->historyBase : 0;
+    const int plies = board->getTotalHPly() - base;
+    return plies > 0 ? plies : 0;
 }
 
 bool Controller::processCommand(const std::string& line) {

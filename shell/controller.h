@@ -130,6 +130,8 @@ public:
     void followBoard();
     // The engine's clock as a game starts: a full control, no bad scores towards resigning.
     void startClock();
+    // Plies "undo" can still take back: none below the position set up.
+    int pliesToTakeBack() const;
     // Opens the book file and plays from it from now on, or says why not on out.
     void openBook(const std::string& path, std::ostream& out);
 
@@ -148,6 +150,9 @@ public:
     int resignCount;
     bool pgnOpen;
     int pgnMoveIndex;
+    // Whether the last "setboard" took its position; the protocol refuses to play on
+    // the old one when it did not.
+    bool setupTaken;
     Search* search;
     Board* board;
 

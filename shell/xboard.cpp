@@ -19,6 +19,9 @@ namespace {
 // What the loop takes of a protocol line; the rest of a longer one is skipped.
 constexpr std::size_t MAX_PROTOCOL_LINE = 255;
 
+// Why moves and "go" are refused after a refused "setboard".
+constexpr const char* NO_POSITION_REASON = "position refused";
+
 // Hands one console line to the Controller. Errors are dropped: the interface has
 // no use for them, and the loop's own "s", "ponder" and "a" raise none.
 void forward(const std::string& line) {
@@ -44,6 +47,14 @@ bool switchSide(const char* command) {
     return true;
 }
 
+// Until a position is accepted again the engine holds another game than the
+// interface shows, so it neither plays nor takes moves. True after the error line.
+bool refusedWithoutPosition(const XBoardInterface* xb, const char* command) {
+    if (!xb->positionRefused) return false;
+    tout << "Error (" << NO_POSITION_REASON << "): " << command << std::endl;
+    return true;
+}
+
 // "white" and "black": `side` is to move and the engine plays the other one.
 void setSideToMove(XBoardInterface* xb, int side, const char* command) {
     if (sideToMove() != side && !switchSide(command)) return;
@@ -65,6 +76,10 @@ class XBoardInterface::XB_usermove : public XBoardCommand {
 public:
     explicit XB_usermove(XBoardInterface* o) : XBoardCommand(o) { name = "usermove"; }
     void execute(const char* args) override {
+        if (owner->positionRefused) {
+            tout << "Illegal move (" << NO_POSITION_REASON << "): " << args << std::endl;
+            return;
+        }
         try {
             Controller::getHandle()->processCommand(std::string("m ") + args);
         } catch (const BadCmdException& e) {
@@ -80,6 +95,7 @@ public:
     explicit XB_new(XBoardInterface* o) : XBoardCommand(o) { name = "new"; }
     void execute(const char*) override {
         forward("new");
+        owner->positionRefused = false;
         if (owner->state != ANALYZE) owner->state = NEW_GAME;
         owner->engineColour = BLACK;
     }
@@ -95,6 +111,7 @@ class XBoardInterface::XB_playother : public XBoardCommand {
 public:
     explicit XB_playother(XBoardInterface* o) : XBoardCommand(o) { name = "playother"; }
     void execute(const char*) override {
+        if (refusedWithoutPosition(owner, "playother")) return;
         owner->engineColour = XSIDE(sideToMove());
         owner->state = PLAYING;
     }
@@ -167,6 +184,7 @@ class XBoardInterface::XB_go : public XBoardCommand {
 public:
     explicit XB_go(XBoardInterface* o) : XBoardCommand(o) { name = "go"; }
     void execute(const char*) override {
+        if (refusedWithoutPosition(owner, "go")) return;
         owner->engineColour = sideToMove();
         owner->state = PLAYING;
     }
@@ -175,7 +193,12 @@ public:
 class XBoardInterface::XB_setboard : public XBoardCommand {
 public:
     explicit XB_setboard(XBoardInterface* o) : XBoardCommand(o) { name = "setboard"; }
-    void execute(const char* args) override { forward("setboard " + trim(args)); }
+    void execute(const char* args) override {
+        forward("setboard " + trim(args));
+        owner->positionRefused = !Controller::getHandle()->setupTaken;
+        // The interface shows this line to the user; the Controller's own is no protocol message.
+        if (owner->positionRefused) tout << "tellusererror Illegal position" << std::endl;
+    }
 };
 
 class XBoardInterface::XB_accepted : public XBoardCommand {
@@ -243,6 +266,21 @@ public:
     }
 };
 
+// Retract Move: the user's last move and the engine's reply, with the engine
+// going on with its colour. A ponder search has already stopped for this line.
+class XBoardInterface::XB_remove : public XBoardCommand {
+public:
+    explicit XB_remove(XBoardInterface* o) : XBoardCommand(o) { name = "remove"; }
+    void execute(const char*) override {
+        if (Controller::getHandle()->pliesToTakeBack() < 2) {
+            tout << "Error (fewer than two moves to take back): remove" << std::endl;
+            return;
+        }
+        forward("undo");
+        forward("undo");
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The interface object
 
@@ -251,7 +289,7 @@ XBoardInterface* XBoardInterface::getHandle() {
     return &instance;
 }
 
-XBoardInterface::XBoardInterface() : state(FORCE), engineColour(BLACK) { init(); }
+XBoardInterface::XBoardInterface() : state(FORCE), engineColour(BLACK), positionRefused(false) { init(); }
 
 // Destroyed at process exit only; the objects go with the table so that leak
 // checkers stay quiet.
@@ -277,7 +315,7 @@ void XBoardInterface::buildCommandTable() {
         new XB_force(this),   new XB_go(this),       new XB_setboard(this), new XB_accepted(this),
         new XB_random(this),  new XB_hard(this),     new XB_easy(this),     new XB_post(this),
         new XB_nopost(this),  new XB_analyze(this),  new XB_undo(this),     new XB_hint(this),
-        new XB_exit(this),
+        new XB_exit(this),    new XB_remove(this),
     };
     for (XBoardCommand* c : all) commands[c->name] = c;
 }
@@ -347,6 +385,8 @@ void XBoardInterface::run() {
         }
 
         if (state == QUIT) return;
+        // No result, move or analysis of a game the interface does not show.
+        if (positionRefused) continue;
         checkStatus();
 
         if (state == PLAYING) {

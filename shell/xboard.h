@@ -52,6 +52,7 @@ public:
     class XB_undo;
     class XB_hint;
     class XB_exit;
+    class XB_remove;
 
     static XBoardInterface* getHandle();
 
@@ -74,4 +75,7 @@ public:
     std::map<std::string, XBoardCommand*> commands;
     int state;
     int engineColour;  // the side the engine plays, BLACK or WHITE
+    // A "setboard" was refused and no position has been accepted since: the
+    // interface shows a position the engine does not hold.
+    bool positionRefused;
 };

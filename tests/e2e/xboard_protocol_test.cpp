@@ -70,6 +70,22 @@ public:
             if (std::regex_match(line, kThinkingLine)) return true;
         return false;
     }
+    // "analyze" in a new game with "post": thinking lines come.
+    bool analysesNewGame() {
+        send("new");
+        send("post");
+        send("analyze");
+        return thinks();
+    }
+    // Reads until half a second passes without a line; the thinking lines among
+    // what came (none from an engine that is not searching).
+    int lateThinkingLines() {
+        pipe.clearSeen();
+        pipe.drain(500, 1000);
+        return static_cast<int>(std::count_if(pipe.seen().begin(), pipe.seen().end(), [](const std::string& l) {
+            return std::regex_match(l, kThinkingLine);
+        }));
+    }
     // The engine's own user and system time so far: what it computed, however long
     // a loaded machine made that take.
     double cpuSeconds() const { return pipe.process().cpuSeconds(); }
@@ -85,6 +101,13 @@ public:
         fastClock();
         send("e2e4");
         return waitFor("move ", kPatienceMs, reply);
+    }
+    // On that clock "go" makes the engine take the side to move and move at once.
+    bool movesOnGo() {
+        fastClock();
+        send("go");
+        std::string reply;
+        return waitFor("move ", kPatienceMs, &reply) && std::regex_match(reply, kMoveLine);
     }
 
     int quit() {
@@ -224,11 +247,8 @@ TEST(XBoardProtocol, GoAndPlayotherChooseTheEnginesColour) {
     ASSERT_TRUE(e.started);
     // go: the engine takes the side to move and moves at once.
     e.send("new");
-    e.fastClock();
-    e.send("go");
+    ASSERT_TRUE(e.movesOnGo());
     std::string reply;
-    ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
-    EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
 
     // playother: the engine takes the other side and waits for the move.
     e.send("new");
@@ -355,6 +375,162 @@ TEST(XBoardProtocol, RefusedMovesAreAnsweredAndChangeNothing) {
     out = protocolLines(e.sync());
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], "Illegal move (Illegal move.): e2e4");
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, RemoveTakesBackTheLastMoveAndItsReplyAlsoWhilePondering) {
+    // After Retract Move the user plays e2e4 again: legal only when exactly the two
+    // plies went, and answered only by an engine still playing Black.
+    struct Case {
+        const char* ponder;  // the switch sent, or none (pondering is on at start)
+        bool ponders;
+    } cases[] = {{"", true}, {"hard", true}, {"easy", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("switch [") + c.ponder + "]");
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.send("new");
+        if (*c.ponder) e.send(c.ponder);
+        e.send("post");
+        ASSERT_TRUE(e.answersE2e4());
+        // The ponder search is running when the retraction comes.
+        if (c.ponders) {
+            ASSERT_TRUE(e.thinks()) << "no pondering";
+        }
+        e.send("remove");
+        std::vector<std::string> out = e.sync();
+        EXPECT_TRUE(protocolLines(out).empty()) << protocolLines(out)[0];
+        e.send("e2e4");
+        std::string reply;
+        ASSERT_TRUE(e.waitFor("move ", kPatienceMs, &reply));
+        EXPECT_TRUE(std::regex_match(reply, kMoveLine)) << reply;
+        for (const std::string& l : e.lines()) EXPECT_EQ(l.rfind("Illegal", 0), std::string::npos) << l;
+        EXPECT_EQ(e.quit(), 0);
+        EXPECT_EQ(e.log().find("Pondering on") != std::string::npos, c.ponders);
+    }
+}
+
+TEST(XBoardProtocol, RemoveInTheIssuesSessionLetsTheUserReplayHisMove) {
+    // 1.e4 and the reply, retract, 1.e4 again: a second reply, no error.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("xboard");
+    e.send("protover 2");
+    e.send("new");
+    e.send("st 1");
+    e.send("e2e4");
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
+    e.send("remove");
+    e.send("e2e4");
+    ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
+    for (const std::string& l : e.lines()) {
+        EXPECT_EQ(l.rfind("Illegal", 0), std::string::npos) << l;
+        EXPECT_EQ(l.rfind("Error", 0), std::string::npos) << l;
+    }
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, RemoveNeedsTwoPliesOfThisGameAndKeepsTheState) {
+    const std::string refusal = "Error (fewer than two moves to take back): remove";
+    struct Case {
+        const char* fen;  // set up in force mode; "" for a new game in force mode
+        std::vector<std::string> moves;
+        const char* answer;  // to "remove"
+        const char* probe;   // a move legal only in the position "remove" must leave
+    } cases[] = {
+        {"", {}, refusal.c_str(), "e2e4"},
+        {"", {"e2e4"}, refusal.c_str(), "e7e5"},
+        // Nothing below the position set up counts, whatever its move number.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 10", {}, refusal.c_str(), "e2e4"},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 10", {"e2e4"}, refusal.c_str(), "e8d7"},
+        // In force mode both plies go and the engine makes no move of its own.
+        {"", {"e2e4", "e7e5"}, "", "e2e4"},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 10", {"e2e4", "e8d7", "e1d2"}, "", "e8d7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("after [") + c.fen + "] and " + std::to_string(c.moves.size()) + " plies");
+        Engine e;
+        ASSERT_TRUE(e.started);
+        if (*c.fen) {
+            e.forceSetUp(c.fen);
+        } else {
+            e.send("new");
+            e.send("force");
+        }
+        for (const std::string& m : c.moves) e.send(m);
+        e.sync();
+        e.send("remove");
+        const std::vector<std::string> expected =
+            *c.answer ? std::vector<std::string>{c.answer} : std::vector<std::string>{};
+        EXPECT_EQ(protocolLines(e.sync()), expected);
+        e.send(c.probe);
+        EXPECT_TRUE(protocolLines(e.sync()).empty()) << "not the position expected";
+        EXPECT_EQ(e.quit(), 0);
+    }
+    // A refused retraction leaves a new game's state: a move is answered.
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    e.send("remove");
+    EXPECT_EQ(protocolLines(e.sync()), std::vector<std::string>{refusal});
+    EXPECT_TRUE(e.answersE2e4());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, ARefusedPositionIsToldAndNothingIsPlayedUntilOneIsAccepted) {
+    const std::vector<std::string> refusal = {"Error! FEN String not recognized.", "tellusererror Illegal position"};
+    // The side not to move in check, and text that is no FEN at all.
+    for (const char* bad : {"7k/8/5Q2/8/8/8/8/K7 w - - 0 1", "xyz"}) {
+        SCOPED_TRACE(bad);
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.forceSetUp(bad);
+        e.send("st 1");
+        e.send("go");
+        std::vector<std::string> all = e.sync();
+        EXPECT_EQ(countMatching(all, kThinkingLine), 0) << "it searched";
+        std::vector<std::string> expected = refusal;
+        expected.push_back("Error (position refused): go");
+        EXPECT_EQ(protocolLines(all), expected);
+        // Neither moves nor the other side: the interface shows another position.
+        e.send("e2e4");
+        e.send("playother");
+        EXPECT_EQ(protocolLines(e.sync()), (std::vector<std::string>{"Illegal move (position refused): e2e4",
+                                                                     "Error (position refused): playother"}));
+        // An accepted position ends it.
+        e.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        EXPECT_TRUE(e.movesOnGo());
+        EXPECT_EQ(e.quit(), 0);
+    }
+
+    // In a game under way: the user's next move is refused, not answered in the
+    // old game, until "new".
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("new");
+    ASSERT_TRUE(e.answersE2e4());
+    e.send("setboard 7k/8/5Q2/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(protocolLines(e.sync()), refusal);
+    e.send("d2d4");
+    std::vector<std::string> out = e.sync();
+    EXPECT_EQ(protocolLines(out), std::vector<std::string>{"Illegal move (position refused): d2d4"});
+    EXPECT_EQ(countMatching(out, kThinkingLine), 0) << "it searched";
+    e.send("new");
+    EXPECT_TRUE(e.answersE2e4());
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, ARefusedPositionHoldsTheAnalysisUntilOneIsAccepted) {
+    Engine e;
+    ASSERT_TRUE(e.started);
+    ASSERT_TRUE(e.analysesNewGame());
+    e.send("setboard 7k/8/5Q2/8/8/8/8/K7 w - - 0 1");
+    e.sync();
+    EXPECT_EQ(e.lateThinkingLines(), 0) << "it analysed the old position";
+    e.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    EXPECT_TRUE(e.thinks()) << "no analysis of the accepted position";
+    e.send("exit");
+    e.sync();
     EXPECT_EQ(e.quit(), 0);
 }
 
@@ -508,11 +684,8 @@ TEST(XBoardProtocol, HintGivesThePonderMoveOfTheLastSearch) {
 TEST(XBoardProtocol, AnalyzeThinksUntilExitAndStopsAtOnce) {
     Engine e;
     ASSERT_TRUE(e.started);
-    e.send("new");
-    e.send("post");
-    e.send("analyze");
     // Thinking lines come while it analyses.
-    ASSERT_TRUE(e.thinks());
+    ASSERT_TRUE(e.analysesNewGame());
     // A move and "new" both lead to a new analysis.
     e.send("e2e4");
     e.sync();
@@ -528,9 +701,7 @@ TEST(XBoardProtocol, AnalyzeThinksUntilExitAndStopsAtOnce) {
     e.send("exit");
     e.sync();
     EXPECT_LT(e.cpuSeconds() - before, 1.5) << "the analysis ran on after exit";
-    e.pipe.clearSeen();
-    e.pipe.drain(500, 1000);
-    EXPECT_EQ(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    EXPECT_EQ(e.lateThinkingLines(), 0);
     // Outside analysis "exit" does nothing.
     e.send("exit");
     EXPECT_TRUE(protocolLines(e.sync()).empty());
@@ -548,9 +719,7 @@ TEST(XBoardProtocol, AMoveThatEndsTheGameInAnalysisGivesTheResult) {
     // Back in force mode: no further analysis.
     e.send("post");
     e.sync();
-    e.pipe.clearSeen();
-    e.pipe.drain(500, 1000);
-    EXPECT_EQ(countMatching(e.pipe.seen(), kThinkingLine), 0);
+    EXPECT_EQ(e.lateThinkingLines(), 0);
     EXPECT_EQ(e.quit(), 0);
 }
 

@@ -55,12 +55,12 @@ TEST(XBoardParse, TheFirstWordSelectsTheCommandAndTheRestIsKeptAsIs) {
     }
 }
 
-TEST(XBoardParse, TheTableHoldsTheTwentyFiveProtocolWords) {
+TEST(XBoardParse, TheTableHoldsTheTwentySixProtocolWords) {
     XBoardInterface* xb = XBoardInterface::getHandle();
     const char* words[] = {"xboard", "usermove", "new",    "quit",     "playother", "protover", "white",
                            "black",  "st",       "level",  "time",     "otim",      "force",    "go",
                            "setboard", "accepted", "random", "hard",   "easy",      "post",     "nopost",
-                           "analyze", "undo",    "hint",   "exit"};
+                           "analyze", "undo",    "hint",   "exit",     "remove"};
     EXPECT_EQ(xb->commands.size(), sizeof words / sizeof words[0]);
     for (const char* w : words) {
         auto it = xb->commands.find(w);
