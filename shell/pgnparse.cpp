@@ -211,6 +211,13 @@ void PGNParser::raiseTooLong() {
     boundExceeded(TOKEN_TOO_LONG);
 }
 
+void PGNParser::stayAtError() {
+    if (current.kind == TK_TOO_LONG)
+        current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
+    else if (current.kind != TK_EOF)
+        current.kind = TK_BAD;
+}
+
 void PGNParser::boundExceeded(const char* message) {
     if (verbose) {
         errorLog << "PARSE-FEHLER" << '\n';
@@ -351,7 +358,7 @@ void PGNParser::readGame() {
             if (pairs > MAX_TAG_PAIRS) {
                 // The rest of the section is no game's start: the reader stays at the
                 // error, as after an over-long token.
-                current.kind = TK_BAD;
+                stayAtError();
                 boundExceeded(TOO_MANY_TAG_PAIRS);
             }
             parseTagPair();
@@ -398,8 +405,13 @@ void PGNParser::dumpTagList() {
 }
 
 void PGNParser::parseGameBody() {
-    // Moves played on a position other than the game's would be nonsense.
-    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
+    // Moves played on a position other than the game's would be nonsense. Nor are
+    // they a game of their own: the reader stays at the error, as at the bound of
+    // the tag pairs.
+    if (!setUpGameStart(board, tags)) {
+        stayAtError();
+        throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
+    }
     board->gen(0, true);
     parseMoveText();
 

@@ -133,6 +133,9 @@ private:
     void markTooLong(bool atEnd);
     // Raised where the grammar meets a TK_TOO_LONG token.
     [[noreturn]] void raiseTooLong();
+    // After an error in a game's start: what follows is the rest of that game, no
+    // game of its own, so the next reading fails at once (or finds the end).
+    void stayAtError();
     // Logs the message with the line and raises it (the reader's own bounds).
     [[noreturn]] void boundExceeded(const char* message);
     // The tokens that run over several characters, from their first one on.
