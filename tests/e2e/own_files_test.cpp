@@ -271,6 +271,64 @@ TEST(OwnFiles, ACommandThatWouldWriteOverAFileInUseIsRefused) {
     expectRefused(cases, "ownwrite");
 }
 
+// Where dral.log is the engine's own standard input, output or error, that run has
+// no log: the script is read as it is, and the output is whole, not written over.
+TEST(OwnFiles, ALogThatIsAStandardStreamIsNoLog) {
+    const std::string script = "d\nquit\n";
+    struct Stream {
+        const char* what;
+        void (*make)(const std::string& dir);
+        const char* redirect;
+        const char* output;  // the file standard output goes to, or "" for the pipe
+    };
+    const std::vector<Stream> cases = {
+        {"standard input", [](const std::string& d) { writeFile(d + "/dral.log", "d\nquit\n"); }, "< dral.log", ""},
+        {"standard input through a link",
+         [](const std::string& d) {
+             writeFile(d + "/in.txt", "d\nquit\n");
+             symlinkIn(d, "in.txt", "dral.log");
+         },
+         "< in.txt", ""},
+        {"standard input, a hard link",
+         [](const std::string& d) {
+             writeFile(d + "/in.txt", "d\nquit\n");
+             hardLinkIn(d, "in.txt", "dral.log");
+         },
+         "< in.txt", ""},
+        {"standard output", nullptr, "> dral.log", "dral.log"},
+        {"standard output appended to", [](const std::string& d) { writeFile(d + "/dral.log", "before\n"); },
+         ">> dral.log", "dral.log"},
+        {"standard output through a link", [](const std::string& d) { symlinkIn(d, "o.txt", "dral.log"); }, "> o.txt",
+         "o.txt"},
+        {"standard error", nullptr, "2> dral.log", ""},
+    };
+    int n = 0;
+    for (const Stream& c : cases) {
+        const std::string dir = dral_test::makeScratchDir("ownlog-" + std::to_string(n++));
+        if (c.make) c.make(dir);
+        const std::string before = readFile(dir + "/dral.log");
+        const RunResult r = runRedirected(dir, script, c.redirect);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        RunResult shown = r;
+        if (*c.output) shown.out = readFile(dir + "/" + c.output);
+        const std::string& out = shown.out;
+        // Every line once, in order, after what the file held.
+        const std::string expectedStart = std::string(c.output) == "dral.log" ? before : "";
+        EXPECT_EQ(out.rfind(expectedStart + "#Initializing board\n", 0), 0u) << c.what << "\n" << out.substr(0, 300);
+        EXPECT_EQ(countOf(out, "#Initializing board"), 1) << c.what;
+        EXPECT_EQ(countOf(out, "DRAL> "), 2) << c.what;
+        EXPECT_NE(answer(shown, 0).find("A B C D E F G H"), std::string::npos) << c.what;
+        EXPECT_NE(out.find("DRAL> GAME OVER  GAME CANCELED\nBye.\n"), std::string::npos) << c.what;
+        const std::string redirect = c.redirect;
+        if (redirect[0] == '<') {
+            EXPECT_EQ(readFile(dir + "/dral.log"), before) << c.what;  // the script, whole
+        } else if (redirect[0] == '2') {
+            EXPECT_EQ(readFile(dir + "/dral.log"), "") << c.what;  // nothing logged
+        }
+    }
+}
+
 // The games read into a book of another name, and a scan, change nothing of them.
 TEST(OwnFiles, ACopyOfAWrittenFileIsRead) {
     const std::string dir = dral_test::makeScratchDir("ownfiles-copy");
