@@ -108,13 +108,21 @@ void PGNParser::assure_created() {
     }
 }
 
-void PGNParser::openPGNFile(const char* name) {
+void PGNParser::openPGNFile(const char* name, const std::function<void()>& judge) {
     assure_created();
     closeInput();
     current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
     if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
         throw ParseErrorException("File not found.", PGN_FILE);
+    if (judge) {
+        try {
+            judge();
+        } catch (...) {
+            closeInput();
+            throw;
+        }
+    }
     buffer.resize(kBufferSize);
     inputEnded = false;
     fileOpen = true;
