@@ -305,8 +305,8 @@ TEST(OwnFiles, ARefusalIsJudgedOnTheFilesOnceOpened) {
              writeFile(d + "/g.pgn", GAME);
              symlinkIn(d, "/proc/self/fd/4", "book.bin");
          },
-         "createbook g.pgn book.bin 4", "Error - The PGN file is the same file as 'book.bin', which createbook writes.\n",
-         {"g.pgn"}, {}},
+         "createbook g.pgn book.bin 4",
+         "Error - The PGN file is the same file as 'book.bin', which createbook writes.\n", {"g.pgn"}, {}},
         {"runepd's results.unl a link to the loser.epd it makes",
          [](const std::string& d) {
              writeFile(d + "/s.epd", MATE1);
@@ -342,7 +342,8 @@ TEST(OwnFiles, ARefusalIsJudgedOnTheFilesOnceOpened) {
         names.insert("dral.log");
         names.insert(c.made.begin(), c.made.end());
         // Descriptors 3 and up closed: the log is 3, the first file a command opens 4.
-        const RunResult r = runRedirected(dir, std::string(c.command) + "\nd\nquit\n", "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-");
+        const RunResult r =
+            runRedirected(dir, std::string(c.command) + "\nd\nquit\n", "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-");
         ASSERT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 0) << c.what;
         const std::string text = answer(r, 0);
