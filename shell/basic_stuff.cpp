@@ -60,14 +60,15 @@ bool writableRegular(const std::string& path, const struct stat& st) {
 
 // Whether the file a dangling link (or nothing) at path would become can be created:
 // follows the links from path to the first name that does not exist, as an open
-// with O_CREAT does, and tests that name's folder.
-bool creatableThroughLinks(std::string path) {
+// with O_CREAT does, and tests that name's folder. That name goes to `created`.
+bool creatableThroughLinks(std::string path, std::string* created = nullptr) {
     for (int links = 0; links <= kMaxLinks; ++links) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno != ENOENT || path.empty()) return false;
             const std::size_t slash = path.find_last_of('/');
             const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            if (created) *created = path;
             return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
         }
         if (!S_ISLNK(st.st_mode)) return writableRegular(path, st);
@@ -95,7 +96,8 @@ bool isWritableAsFile(const std::string& path) {
 
 namespace {
 
-// The descriptor of the file opened as OutFile::open demands, or -1.
+// The descriptor of the file opened as OutFile::open demands, or -1; its text is
+// kept (OutFile::emptyFile empties it).
 int openWriteFile(const std::string& path, WriteMode mode) {
     // The test every writer shares; nothing is opened that it refuses, so a device
     // is never opened at all. Links are followed, as the test follows them.
@@ -108,8 +110,7 @@ int openWriteFile(const std::string& path, WriteMode mode) {
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }
@@ -167,31 +168,53 @@ std::vector<const OutFile*>& openOutFiles() {
     return files;
 }
 
-bool sameFileAs(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 }  // namespace
 
-bool isSameFile(const std::string& path, const std::string& name) {
-    struct stat a, b;
-    return ::stat(path.c_str(), &a) == 0 && ::stat(name.c_str(), &b) == 0 && sameFileAs(a, b);
+bool fileIdOfPath(const std::string& path, FileId& id) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return true;
 }
 
-std::string openWrittenFileLike(const std::string& path, const OutFile* except) {
-    struct stat read;
-    if (::stat(path.c_str(), &read) != 0) return "";
+bool fileIdOfFd(int fd, FileId& id) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return true;
+}
+
+bool isSameFile(const std::string& path, const std::string& name) {
+    FileId a, b;
+    return fileIdOfPath(path, a) && fileIdOfPath(name, b) && a == b;
+}
+
+std::string openWrittenFileLike(const FileId& id, const std::vector<const OutFile*>& except) {
     for (const OutFile* f : openOutFiles()) {
-        if (f == except) continue;
+        if (std::find(except.begin(), except.end(), f) != except.end()) continue;
         // The file actually open, even where its name now leads elsewhere.
-        struct stat written;
-        if (::fstat(f->buf.fd, &written) == 0 && sameFileAs(read, written)) return f->name;
+        FileId written;
+        if (f->fileId(written) && written == id) return f->name;
     }
     return "";
 }
 
+std::string openWrittenFileLike(const std::string& path, const OutFile* except) {
+    FileId id;
+    return fileIdOfPath(path, id) ? openWrittenFileLike(id, {except}) : "";
+}
+
+bool isStandardStreamFile(const FileId& id, int fd) {
+    struct stat stream;
+    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && stream.st_dev == id.dev &&
+           stream.st_ino == id.ino;
+}
+
 bool isStandardStreamFile(const std::string& path, int fd) {
-    struct stat stream, file;
-    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && ::stat(path.c_str(), &file) == 0 &&
-           sameFileAs(stream, file);
+    FileId id;
+    return fileIdOfPath(path, id) && isStandardStreamFile(id, fd);
 }
 
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
@@ -203,17 +226,44 @@ OutFile::~OutFile() {
 }
 
 bool OutFile::open(const std::string& path, WriteMode mode) {
+    if (!openKept(path, mode)) return false;
+    if (emptyFile()) return true;
+    close();
+    clear();
+    setstate(std::ios::failbit);
+    return false;
+}
+
+bool OutFile::openKept(const std::string& path, WriteMode how) {
     if (is_open()) close();
     clear();
-    buf.attach(openWriteFile(path, mode));
+    // The name the open makes, where nothing is behind path yet.
+    struct stat before;
+    made.clear();
+    if (::stat(path.c_str(), &before) != 0 && errno == ENOENT) creatableThroughLinks(path, &made);
+    buf.attach(openWriteFile(path, how));
     if (!is_open()) {
         setstate(std::ios::failbit);
         return false;
     }
     name = path;
+    writeMode = how;
     openOutFiles().push_back(this);
     return true;
 }
+
+void OutFile::discard() {
+    FileId id;
+    const bool known = fileId(id);
+    if (is_open()) close();
+    struct stat st;
+    if (!made.empty() && known && ::lstat(made.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev &&
+        st.st_ino == id.ino)
+        ::unlink(made.c_str());
+    made.clear();
+}
+
+bool OutFile::emptyFile() { return is_open() && (writeMode == WriteMode::Append || ::ftruncate(buf.fd, 0) == 0); }
 
 void OutFile::close() {
     if (!is_open()) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 // Shown in the banner, by "info" and to protocol interfaces.
 constexpr const char DRAL_VERSION[] = "0.19 JA";
@@ -43,17 +44,28 @@ enum class WriteMode { Truncate, Append };
 // link loop is refused.
 bool isWritableAsFile(const std::string& path);
 
+// What a file is, whatever names (links, hard or symbolic, /proc/self/fd) lead to it.
+struct FileId {
+    unsigned long long dev = 0, ino = 0;
+    bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+// The file behind a name (links followed) or an open descriptor; false for none.
+bool fileIdOfPath(const std::string& path, FileId& id);
+bool fileIdOfFd(int fd, FileId& id);
+
 // Whether path and name are one file, whatever links (hard or symbolic) lead to
 // either; a name with nothing behind it yet is no file, so never the same.
 bool isSameFile(const std::string& path, const std::string& name);
 class OutFile;
 // The name of a file the engine keeps open for writing (an open OutFile: the log,
-// the PGN error log, a result file) that is the same file as path, or "". An
-// OutFile about to be opened again on its own name is passed as `except`.
+// the PGN error log, a result file) that is the file `id`, or "". The OutFiles of
+// `except` are passed over: a command's own, or one about to be opened again.
+std::string openWrittenFileLike(const FileId& id, const std::vector<const OutFile*>& except = {});
 std::string openWrittenFileLike(const std::string& path, const OutFile* except = nullptr);
-// Whether the standard stream fd (0-2) is a regular file and the same file as
-// path. A terminal, a pipe or /dev/null is never one: nothing read there ends up
-// in it, and nothing written there is kept.
+// Whether the standard stream fd (0-2) is a regular file and the file `id` (or
+// path's). A terminal, a pipe or /dev/null is never one: nothing read there ends
+// up in it, and nothing written there is kept.
+bool isStandardStreamFile(const FileId& id, int fd);
 bool isStandardStreamFile(const std::string& path, int fd);
 
 // The one way the engine writes a file: an output stream on it. The path must pass
@@ -71,7 +83,17 @@ public:
 
     // Closes a file still open first; false when the new one is refused.
     bool open(const std::string& path, WriteMode mode);
+    // As open, but a file to be emptied keeps its text until emptyFile: what a name
+    // leads to is known only once it is opened, and is judged before anything is lost.
+    bool openKept(const std::string& path, WriteMode mode);
+    // Empties the file opened with Truncate (nothing for Append); false on failure.
+    bool emptyFile();
+    // Closes a file opened with openKept and refused: one that the open made (at
+    // its name, or where its links led) is removed again, so nothing is left of it.
+    void discard();
     bool is_open() const { return buf.fd >= 0; }
+    // The file open, or false when none is.
+    bool fileId(FileId& id) const { return is_open() && fileIdOfFd(buf.fd, id); }
     // Writes out what is buffered and closes; the stream fails when a write or the
     // close failed (a full disk shows up here), or when nothing was open.
     void close();
@@ -92,5 +114,7 @@ private:
     };
     FdBuf buf;
     std::string name;  // as opened, for openWrittenFileLike
-    friend std::string openWrittenFileLike(const std::string& path, const OutFile* except);
+    WriteMode writeMode = WriteMode::Truncate;
+    std::string made;  // the name the open made a file at, or ""
+    friend std::string openWrittenFileLike(const FileId& id, const std::vector<const OutFile*>& except);
 };

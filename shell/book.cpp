@@ -88,7 +88,8 @@ void reportBookFileError(const std::string& name) {
 
 }  // namespace
 
-bool createBook(const std::string& name, std::vector<BookRecord>& records) {
+bool createBook(const std::string& name, std::vector<BookRecord>& records,
+                const std::function<void(const OutFile&)>& judge) {
     std::cout << std::endl << "Creating book: " << name << std::endl;
     std::cout << "Sorting data ... ";
     std::sort(records.begin(), records.end());
@@ -112,7 +113,20 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records) {
 
     std::cout << "Writing data ... ";
     OutFile out;
-    if (!out.open(name, WriteMode::Truncate)) {
+    if (!out.openKept(name, WriteMode::Truncate)) {
+        std::cout << std::endl;
+        reportBookFileError(name);
+        return false;
+    }
+    if (judge) {
+        try {
+            judge(out);
+        } catch (...) {
+            std::cout << std::endl;
+            throw;
+        }
+    }
+    if (!out.emptyFile()) {
         std::cout << std::endl;
         reportBookFileError(name);
         return false;

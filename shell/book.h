@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,13 @@ private:
     std::ifstream file;
 };
 
+class OutFile;
 // Sorts the records, merges equal ones into counts and writes the book file.
 // Progress goes to standard output only. False when the file cannot be created.
-bool createBook(const std::string& name, std::vector<BookRecord>& records);
+// The file opened is shown to `judge` before it is emptied; what judge throws
+// leaves it as it was.
+bool createBook(const std::string& name, std::vector<BookRecord>& records,
+                const std::function<void(const OutFile&)>& judge = nullptr);
 // Whether createBook may write the file, tested before any game is read; when not,
 // says so on standard output as createBook does.
 bool bookFileWritable(const std::string& name);

@@ -106,7 +106,17 @@ public:
         owner->pgnOpen = true;
         b->gen(0, true);
 
-        if (createBook(bookPath, records)) {
+        // The book's name may lead to a file only now (/proc/self/fd/N): it is judged
+        // once opened, before it is emptied, against the games and the engine's files.
+        FileId pgnFile;
+        const bool pgnKnown = pgn->inputFileId(pgnFile);
+        const auto judge = [&](const OutFile& book) {
+            FileId id;
+            if (!book.fileId(id)) return;
+            if (pgnKnown) refuseReadingHeld(pgnFile, "PGN file", {{bookPath, id}}, "createbook", {&book});
+            refuseWritingOverHeld(id, "book file", {}, "", {&book});
+        };
+        if (createBook(bookPath, records, judge)) {
             tout << "Creating opening book " << bookPath << " succesful." << std::endl;
             tout << "NUMBER OF GAMES       : " << games << std::endl;
             tout << "NUMBER OF POSITIONS   : " << positions << std::endl;

@@ -22,7 +22,14 @@ void openDatabase(PGNParser* pgn, const std::string& path, const char* command) 
     refuseWritingOverWhatIsUsed(ERROR_LOG, std::string("error log '") + ERROR_LOG + "'", {}, "",
                                 &pgn->errorLogFile());
     pgn->create(ERROR_LOG);
-    pgn->openPGNFile(path.c_str());
+    // The name may lead to the log only once it is made (/proc/self/fd/N).
+    pgn->openPGNFile(path.c_str(), [&] {
+        FileId games, log;
+        if (!pgn->inputFileId(games)) return;
+        std::vector<HeldFile> own;
+        if (pgn->errorLogFile().fileId(log)) own.push_back({ERROR_LOG, log});
+        refuseReadingHeld(games, "PGN file", own, command, {&pgn->errorLogFile()});
+    });
 }
 
 void requireOpen(Controller* c) {

@@ -184,14 +184,18 @@ BadCmdException cannotWrite(const std::string& name) {
 // Report no results that could never be written, and test every result file
 // before any is emptied or made: a refused run leaves the files and the clock
 // as they were. A suite among them would be emptied (or written) before it is
-// read, so a run on it is refused too.
-void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
+// read, so a run on it is refused too. What the names lead to is judged again
+// once all are open, before any is emptied: a name may reach one of them only
+// then (a link to a file the run makes, /proc/self/fd/N).
+void openResultFiles(const EpdRunArgs& run, const FileId* suite, EpdResultFiles& files) {
     files.runName = run.append ? run.base + timeDateString() : std::string();
     std::vector<std::string> names{LOSER_FILE};
     std::vector<std::string> kinds{"loser file"};
+    std::vector<OutFile*> outs{&files.loser};
     if (run.append) {
         names.insert(names.end(), {files.runName, RESULTS_FILE});
         kinds.insert(kinds.end(), {"solve-time file", "results file"});
+        outs.insert(outs.end(), {&files.runFile, &files.results});
     }
     for (const std::string& name : names)
         if (!isWritableAsFile(name)) throw cannotWrite(name);
@@ -200,10 +204,26 @@ void openResultFiles(const EpdRunArgs& run, EpdResultFiles& files) {
     for (std::size_t i = 0; i < names.size(); ++i)
         refuseWritingOverWhatIsUsed(names[i], kinds[i] + " '" + names[i] + "'",
                                     std::vector<std::string>(names.begin(), names.begin() + i), "the run");
-    if (!files.loser.open(LOSER_FILE, WriteMode::Truncate)) throw cannotWrite(LOSER_FILE);
-    if (!run.append) return;
-    if (!files.runFile.open(files.runName, WriteMode::Truncate)) throw cannotWrite(files.runName);
-    if (!files.results.open(RESULTS_FILE, WriteMode::Append)) throw cannotWrite(RESULTS_FILE);
+
+    std::vector<HeldFile> held;
+    const std::vector<const OutFile*> mine(outs.begin(), outs.end());
+    try {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const WriteMode mode = outs[i] == &files.results ? WriteMode::Append : WriteMode::Truncate;
+            FileId id;
+            if (!outs[i]->openKept(names[i], mode) || !outs[i]->fileId(id)) throw cannotWrite(names[i]);
+            held.push_back({names[i], id});
+        }
+        if (suite) refuseReadingHeld(*suite, "suite", held, "the run", mine);
+        for (std::size_t i = 0; i < held.size(); ++i)
+            refuseWritingOverHeld(held[i].id, kinds[i] + " '" + names[i] + "'",
+                                  std::vector<HeldFile>(held.begin(), held.begin() + i), "the run", mine);
+    } catch (const BadCmdException&) {
+        for (OutFile* out : outs) out->discard();
+        throw;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!outs[i]->emptyFile()) throw cannotWrite(names[i]);
 }
 
 // Whether the line read is a position to search; if not, says why.
@@ -308,8 +328,10 @@ void Controller::CmdRunEPD::execute(std::string& args) {
     const EpdRunArgs run = readRunArgs(args);
     std::ifstream in;
     if (!openRegularFile(run.path, in)) throw BadCmdException(CANNOT_OPEN_MESSAGE, FILE_ERROR);
+    FileId suite;
+    const bool suiteKnown = fileIdOfPath(run.path, suite);
     EpdResultFiles files;
-    openResultFiles(run, files);
+    openResultFiles(run, suiteKnown ? &suite : nullptr, files);
 
     Controller* c = owner;
     c->baseTime = run.timeMs;

@@ -57,6 +57,22 @@ void refuseWritingOverWhatIsUsed(const std::string& path, const std::string& wha
                                  const std::vector<std::string>& written = {}, const char* writer = "",
                                  const OutFile* reopened = nullptr);
 
+// A file a command holds open (reads or writes), by name and by what it is.
+struct HeldFile {
+    std::string name;
+    FileId id;
+};
+
+// The same refusals judged on files already open, by what they are: a name that
+// leads to one of them only once the command has opened or made its files
+// (/proc/self/fd/N, a link to a file the run makes) is caught here, before a byte is
+// written or anything emptied. `written` are the command's files it is compared
+// with; `mine` the command's own OutFiles, which are no files of the engine.
+void refuseReadingHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
+                       const char* writer, const std::vector<const OutFile*>& mine = {});
+void refuseWritingOverHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
+                           const char* writer, const std::vector<const OutFile*>& mine = {});
+
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \
     public:                                         \

@@ -25,10 +25,34 @@ int TeeBuf::sync() {
     return std::cout.rdbuf()->pubsync();
 }
 
-TeeStream::TeeStream(const char* logName)
-    : std::ostream(nullptr), logFile(logName, WriteMode::Truncate), buf(logFile.rdbuf()) {
+namespace {
+
+// Whether the file is the engine's standard input, output or error.
+bool isStandardStream(const FileId& id) {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (isStandardStreamFile(id, fd)) return true;
+    return false;
+}
+
+}  // namespace
+
+TeeStream::TeeStream(const char* logName) : std::ostream(nullptr), buf(logFile.rdbuf()) {
     rdbuf(&buf);
-    logOpen = logFile.is_open();
+    // A log over the script being read would be read back without end, and one over
+    // the output would write over it: that run has no log, its text stays whole.
+    FileId id;
+    if (logFile.openKept(logName, WriteMode::Truncate) && logFile.fileId(id) && !isStandardStream(id) &&
+        logFile.emptyFile())
+        logOpen = true;
+    else
+        closeLog();
+}
+
+void TeeStream::closeLog() {
+    if (logFile.is_open()) logFile.close();
+    logFile.clear();
+    logFile.setstate(std::ios::failbit);
+    logOpen = false;
 }
 
 TeeStream::~TeeStream() {

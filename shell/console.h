@@ -31,9 +31,11 @@ public:
     bool getLogging() const { return buf.getLogging(); }
 
 private:
+    // Left closed (log-alone writes fail and are lost) with logging off.
+    void closeLog();
     OutFile logFile;
     TeeBuf buf;
-    bool logOpen;
+    bool logOpen = false;
 };
 
 // Created first of all program objects (before anything prints).

@@ -87,37 +87,59 @@ namespace {
 
 const char* const STREAM_NAMES[] = {"the standard input", "the standard output", "the standard error"};
 
-// The files the engine writes whatever the command: its open files (but one the
-// command is to open again) and standard output and error where they are files.
-void refuseEngineWritten(const std::string& path, const std::string& what, const OutFile* reopened) {
-    const std::string open = openWrittenFileLike(path, reopened);
+// The files the engine writes whatever the command: its open files (but the
+// command's own, `mine`) and standard output and error where they are files.
+void refuseEngineWritten(const FileId& file, const std::string& what, const std::vector<const OutFile*>& mine) {
+    const std::string open = openWrittenFileLike(file, mine);
     if (!open.empty()) refuseSameFile(what, "'" + open + "'", "the engine writes");
     for (int fd : {1, 2})
-        if (isStandardStreamFile(path, fd)) refuseSameFile(what, STREAM_NAMES[fd], "the engine writes");
+        if (isStandardStreamFile(file, fd)) refuseSameFile(what, STREAM_NAMES[fd], "the engine writes");
 }
 
-// A command's own files of which `path` must not be one, each used as `use` says.
-void refuseOwnFiles(const std::string& path, const std::string& what, const std::vector<std::string>& names,
+// A command's own files of which `file` must not be one, each used as `use` says.
+void refuseOwnFiles(const FileId& file, const std::string& what, const std::vector<HeldFile>& own,
                     const std::string& use) {
-    for (const std::string& name : names)
-        if (isSameFile(path, name)) refuseSameFile(what, "'" + name + "'", use);
+    for (const HeldFile& f : own)
+        if (f.id == file) refuseSameFile(what, "'" + f.name + "'", use);
+}
+
+// The files behind the names; a name with nothing behind it yet is no file.
+std::vector<HeldFile> filesNamed(const std::vector<std::string>& names) {
+    std::vector<HeldFile> files;
+    for (const std::string& name : names) {
+        FileId id;
+        if (fileIdOfPath(name, id)) files.push_back({name, id});
+    }
+    return files;
 }
 
 }  // namespace
 
+void refuseReadingHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
+                       const char* writer, const std::vector<const OutFile*>& mine) {
+    refuseOwnFiles(file, what, written, std::string(writer) + " writes");
+    refuseEngineWritten(file, what, mine);
+}
+
+void refuseWritingOverHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
+                           const char* writer, const std::vector<const OutFile*>& mine) {
+    refuseOwnFiles(file, what, written, std::string(writer) + " writes");
+    refuseEngineWritten(file, what, mine);
+    // The commands still to come may be read from it.
+    if (isStandardStreamFile(file, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
+}
+
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written, const char* writer) {
-    refuseOwnFiles(path, what, written, std::string(writer) + " writes");
-    refuseEngineWritten(path, what, nullptr);
+    FileId file;
+    if (fileIdOfPath(path, file)) refuseReadingHeld(file, what, filesNamed(written), writer, {});
 }
 
 void refuseWritingOverWhatIsUsed(const std::string& path, const std::string& what,
                                  const std::vector<std::string>& written, const char* writer,
                                  const OutFile* reopened) {
-    refuseOwnFiles(path, what, written, std::string(writer) + " writes");
-    refuseEngineWritten(path, what, reopened);
-    // The commands still to come may be read from it.
-    if (isStandardStreamFile(path, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
+    FileId file;
+    if (fileIdOfPath(path, file)) refuseWritingOverHeld(file, what, filesNamed(written), writer, {reopened});
 }
 
 void Controller::openBook(const std::string& path, std::ostream& out) {

@@ -108,13 +108,21 @@ void PGNParser::assure_created() {
     }
 }
 
-void PGNParser::openPGNFile(const char* name) {
+void PGNParser::openPGNFile(const char* name, const std::function<void()>& judge) {
     assure_created();
     closeInput();
     current.kind = TK_EOF;  // nothing of the previous file is left to read
     // Read only; a directory, device or FIFO is no game file.
     if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
         throw ParseErrorException("File not found.", PGN_FILE);
+    if (judge) {
+        try {
+            judge();
+        } catch (...) {
+            closeInput();
+            throw;
+        }
+    }
     buffer.resize(kBufferSize);
     inputEnded = false;
     fileOpen = true;
@@ -209,6 +217,13 @@ void PGNParser::markTooLong(bool atEnd) {
 void PGNParser::raiseTooLong() {
     current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
     boundExceeded(TOKEN_TOO_LONG);
+}
+
+void PGNParser::stayAtError() {
+    if (current.kind == TK_TOO_LONG)
+        current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
+    else if (current.kind != TK_EOF)
+        current.kind = TK_BAD;
 }
 
 void PGNParser::boundExceeded(const char* message) {
@@ -351,7 +366,7 @@ void PGNParser::readGame() {
             if (pairs > MAX_TAG_PAIRS) {
                 // The rest of the section is no game's start: the reader stays at the
                 // error, as after an over-long token.
-                current.kind = TK_BAD;
+                stayAtError();
                 boundExceeded(TOO_MANY_TAG_PAIRS);
             }
             parseTagPair();
@@ -398,8 +413,13 @@ void PGNParser::dumpTagList() {
 }
 
 void PGNParser::parseGameBody() {
-    // Moves played on a position other than the game's would be nonsense.
-    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
+    // Moves played on a position other than the game's would be nonsense. Nor are
+    // they a game of their own: the reader stays at the error, as at the bound of
+    // the tag pairs.
+    if (!setUpGameStart(board, tags)) {
+        stayAtError();
+        throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
+    }
     board->gen(0, true);
     parseMoveText();
 

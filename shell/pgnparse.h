@@ -2,6 +2,7 @@
 // plays every game it reads on the global Board.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,8 +86,12 @@ public:
     // A log that cannot be created leaves the reader working with its log off.
     bool create(const char* logName = nullptr);
     void initResultMap();
-    // Opens the file (read only) and reads its first game onto the Board.
-    void openPGNFile(const char* name);
+    // Opens the file (read only) and reads its first game onto the Board. A judge
+    // sees the file opened (inputFileId) before anything is read; what it throws
+    // leaves the reader with no file to read.
+    void openPGNFile(const char* name, const std::function<void()>& judge = nullptr);
+    // The file being read, or false when none is open.
+    bool inputFileId(FileId& id) const { return input && fileIdOfFd(fileno(input), id); }
     void nextGame();
     bool end_of_pgn_db();
     std::map<std::string, std::string>& getTagList() { return tags; }
@@ -133,6 +138,9 @@ private:
     void markTooLong(bool atEnd);
     // Raised where the grammar meets a TK_TOO_LONG token.
     [[noreturn]] void raiseTooLong();
+    // After an error in a game's start: what follows is the rest of that game, no
+    // game of its own, so the next reading fails at once (or finds the end).
+    void stayAtError();
     // Logs the message with the line and raises it (the reader's own bounds).
     [[noreturn]] void boundExceeded(const char* message);
     // The tokens that run over several characters, from their first one on.

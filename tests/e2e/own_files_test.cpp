@@ -5,10 +5,12 @@
 // file is left as it was.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,150 @@ TEST(OwnFiles, ACommandThatWouldWriteOverAFileInUseIsRefused) {
          {"g.pgn"}},
     };
     expectRefused(cases, "ownwrite");
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// A name may lead to one of these files only once the command has opened or made
+// its files: a link to /proc/self/fd/N, a link to a file the run makes, two links to
+// one new file. The refusal is judged on the files opened, with the message a name
+// gets, before a byte is written: nothing is emptied, and nothing is left of a file
+// the command made.
+TEST(OwnFiles, ARefusalIsJudgedOnTheFilesOnceOpened) {
+    const char* const resultsIsLoser =
+        "Error - The results file 'results.unl' is the same file as 'loser.epd', which the run writes.\n";
+    struct Late {
+        const char* what;
+        void (*make)(const std::string& dir);
+        const char* command;
+        const char* error;               // how its answer ends
+        std::vector<std::string> kept;   // files whose text must not change
+        std::vector<std::string> made;   // files the command may leave beside dral.log
+    };
+    const std::vector<Late> cases = {
+        {"createbook's book the games once they are open",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "/proc/self/fd/4", "book.bin");
+         },
+         "createbook g.pgn book.bin 4",
+         "Error - The PGN file is the same file as 'book.bin', which createbook writes.\n", {"g.pgn"}, {}},
+        {"runepd's results.unl a link to the loser.epd it makes",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "loser.epd", "results.unl");
+         },
+         "runepd + s.epd 1", resultsIsLoser, {"s.epd"}, {}},
+        {"runepd's loser.epd and results.unl links to one new file",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             symlinkIn(d, "x.epd", "loser.epd");
+             symlinkIn(d, "x.epd", "results.unl");
+         },
+         "runepd + s.epd 1", resultsIsLoser, {"s.epd"}, {}},
+        {"runepd's results.unl the loser.epd once it is open",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/loser.epd", "kept\n");
+             symlinkIn(d, "/proc/self/fd/5", "results.unl");
+         },
+         "runepd + s.epd 1", resultsIsLoser, {"s.epd", "loser.epd"}, {}},
+        {"PGN on the error log it makes", nullptr, "PGN /proc/self/fd/4",
+         "Error - The PGN file is the same file as 'error.log', which PGN writes.\n", {}, {"error.log"}},
+        {"PGNscan on the error log it makes", nullptr, "PGNscan /proc/self/fd/4",
+         "Error - The PGN file is the same file as 'error.log', which PGNscan writes.\n", {}, {"error.log"}},
+    };
+    int n = 0;
+    for (const Late& c : cases) {
+        const std::string dir = dral_test::makeScratchDir("ownlate-" + std::to_string(n++));
+        if (c.make) c.make(dir);
+        std::vector<std::string> texts;
+        for (const std::string& f : c.kept) texts.push_back(readFile(dir + "/" + f));
+        std::set<std::string> names = namesIn(dir);
+        names.insert("dral.log");
+        names.insert(c.made.begin(), c.made.end());
+        // Descriptors 3 and up closed: the log is 3, the first file a command opens 4.
+        const RunResult r =
+            runRedirected(dir, std::string(c.command) + "\nd\nquit\n", "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-");
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        const std::string text = answer(r, 0);
+        const std::string error = c.error;
+        EXPECT_TRUE(text.size() >= error.size() && text.compare(text.size() - error.size(), error.size(), error) == 0)
+            << c.what << "\n" << text;
+        EXPECT_EQ(countOf(text, "Error"), 1) << c.what << "\n" << text;
+        EXPECT_NE(answer(r, 1).find("A B C D E F G H"), std::string::npos) << c.what << "\n" << answer(r, 1);
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(readFile(dir + "/" + c.kept[i]), texts[i]) << c.what << ": " << c.kept[i];
+        EXPECT_EQ(namesIn(dir), names) << c.what;
+        EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
+    }
+}
+
+// Where dral.log is the engine's own standard input, output or error, that run has
+// no log: the script is read as it is, and the output is whole, not written over.
+TEST(OwnFiles, ALogThatIsAStandardStreamIsNoLog) {
+    const std::string script = "d\nquit\n";
+    struct Stream {
+        const char* what;
+        void (*make)(const std::string& dir);
+        const char* redirect;
+        const char* output;  // the file standard output goes to, or "" for the pipe
+    };
+    const std::vector<Stream> cases = {
+        {"standard input", [](const std::string& d) { writeFile(d + "/dral.log", "d\nquit\n"); }, "< dral.log", ""},
+        {"standard input through a link",
+         [](const std::string& d) {
+             writeFile(d + "/in.txt", "d\nquit\n");
+             symlinkIn(d, "in.txt", "dral.log");
+         },
+         "< in.txt", ""},
+        {"standard input, a hard link",
+         [](const std::string& d) {
+             writeFile(d + "/in.txt", "d\nquit\n");
+             hardLinkIn(d, "in.txt", "dral.log");
+         },
+         "< in.txt", ""},
+        {"standard output", nullptr, "> dral.log", "dral.log"},
+        {"standard output appended to", [](const std::string& d) { writeFile(d + "/dral.log", "before\n"); },
+         ">> dral.log", "dral.log"},
+        {"standard output through a link", [](const std::string& d) { symlinkIn(d, "o.txt", "dral.log"); }, "> o.txt",
+         "o.txt"},
+        {"standard error", nullptr, "2> dral.log", ""},
+    };
+    int n = 0;
+    for (const Stream& c : cases) {
+        const std::string dir = dral_test::makeScratchDir("ownlog-" + std::to_string(n++));
+        if (c.make) c.make(dir);
+        const std::string before = readFile(dir + "/dral.log");
+        const RunResult r = runRedirected(dir, script, c.redirect);
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        RunResult shown = r;
+        if (*c.output) shown.out = readFile(dir + "/" + c.output);
+        const std::string& out = shown.out;
+        // Every line once, in order, after what the file held.
+        const std::string expectedStart = std::string(c.output) == "dral.log" ? before : "";
+        EXPECT_EQ(out.rfind(expectedStart + "#Initializing board\n", 0), 0u) << c.what << "\n" << out.substr(0, 300);
+        EXPECT_EQ(countOf(out, "#Initializing board"), 1) << c.what;
+        EXPECT_EQ(countOf(out, "DRAL> "), 2) << c.what;
+        EXPECT_NE(answer(shown, 0).find("A B C D E F G H"), std::string::npos) << c.what;
+        EXPECT_NE(out.find("DRAL> GAME OVER  GAME CANCELED\nBye.\n"), std::string::npos) << c.what;
+        const std::string redirect = c.redirect;
+        if (redirect[0] == '<') {
+            EXPECT_EQ(readFile(dir + "/dral.log"), before) << c.what;  // the script, whole
+        } else if (redirect[0] == '2') {
+            EXPECT_EQ(readFile(dir + "/dral.log"), "") << c.what;  // nothing logged
+        }
+    }
 }
 
 // The games read into a book of another name, and a scan, change nothing of them.

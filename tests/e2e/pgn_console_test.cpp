@@ -179,28 +179,50 @@ TEST(PgnCommands, AGamesTagPairsAreBounded) {
     ::unlink((dir + "/tags.pgn").c_str());
 }
 
-// The pairs past the bound and the moves after them are no game of their own: the
-// reader stays at the error, as after any error in a game's start.
-TEST(PgnCommands, TheTagPairBoundLeavesNoTailToRead) {
-    const std::string dir = makeScratchDir(testName("pgn-"));
-    std::string text = "[Event \"one\"]\n[Result \"*\"]\n\n1. e4 *\n\n[Event \"two\"]\n";
+// After an error in a game's tags the rest of that game is no game of its own: the
+// reader stays at the error, as after any error in a game's start, and the next
+// PGNnext answers "No match." (at the file's end: no more games).
+TEST(PgnCommands, AnErrorInAGamesTagsLeavesNoTailToRead) {
+    std::string manyPairs;
     char line[32];
     for (int i = 0; i < 1499; ++i) {
         std::snprintf(line, sizeof line, "[T%04d \"v\"]\n", i);
-        text += line;
+        manyPairs += line;
     }
-    writeFile(dir + "/t.pgn", text + "[White \"TAILWHITE\"]\n\n1. d4 *\n\n[Event \"three\"]\n\n1. c4 *\n");
-    RunResult r = runDral(dir, "PGN t.pgn\nPGNnext\nPGNnext\nd\nPGNnext\nquit\n");
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(countOf(answer(r, 0), "Error"), 0) << answer(r, 0);
-    EXPECT_EQ(answer(r, 1), "Error - Game with more than 1000 tag pairs.\n");
-    // As after "@" at a game's start: a game begun from the start position, then the error.
+    const std::string one = "[Event \"one\"]\n[Result \"*\"]\n\n1. e4 *\n\n[Event \"two\"]\n";
+    const std::string tail = "[White \"TAILWHITE\"]\n\n1. d4 *\n\n[Event \"three\"]\n\n1. c4 *\n";
+    const std::string fenError = "Error - FEN tag not recognized.\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+        bool atEnd;  // the error at the file's end
+    } cases[] = {
+        {"over the tag-pair bound", one + manyPairs + tail, "Error - Game with more than 1000 tag pairs.\n", false},
+        {"a FEN tag that is no position", one + "[FEN \"garbage\"]\n" + tail, fenError, false},
+        {"a FEN tag without kings", one + "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n" + tail, fenError, false},
+        {"a FEN tag that is no position, then the end", one + "[FEN \"garbage\"]\n", fenError, true},
+    };
     const std::string noMatch = "Loading start position ... OK.\nClearing Hash ... OK.\nClearing PHash ... OK.\n"
                                 "Error - No match.\n";
-    EXPECT_EQ(answer(r, 2), noMatch);
-    EXPECT_NE(answer(r, 3).find(" 4| |.| |.| |.| |.|"), std::string::npos) << answer(r, 3);  // neither d4 nor c4
-    EXPECT_EQ(answer(r, 4), noMatch);
-    EXPECT_EQ(readFile(dir + "/error.log").find("TAILWHITE"), std::string::npos);
+    for (const Case& c : cases) {
+        const std::string dir = makeScratchDir(testName("pgn-") + std::to_string(&c - cases));
+        writeFile(dir + "/t.pgn", c.text);
+        RunResult r = runDral(dir, "PGN t.pgn\nPGNnext\nPGNnext\nd\nPGNnext\nquit\n");
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(countOf(answer(r, 0), "Error"), 0) << c.what << answer(r, 0);
+        EXPECT_EQ(answer(r, 1), c.error) << c.what;
+        // As after "@" at a game's start: a game begun from the start position, then the error.
+        const std::string next = c.atEnd ? "Error - No more games in database.\n" : noMatch;
+        EXPECT_EQ(answer(r, 2), next) << c.what;
+        // Neither d4 nor c4; at the end the Board stays after game one's e4.
+        const char* const row4 = c.atEnd ? " 4| |.| |.|P|.| |.|" : " 4| |.| |.| |.| |.|";
+        EXPECT_NE(answer(r, 3).find(row4), std::string::npos) << c.what << answer(r, 3);
+        EXPECT_EQ(answer(r, 4), next) << c.what;
+        const std::string log = readFile(dir + "/error.log");
+        EXPECT_EQ(log.find("d2d4"), std::string::npos) << c.what << log;
+        EXPECT_EQ(log.find("c2c4"), std::string::npos) << c.what;
+    }
 }
 
 TEST(PgnCommands, ListingStepsAndTheirGuards) {
