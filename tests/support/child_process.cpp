@@ -111,7 +111,8 @@ bool ChildProcess::start(const std::string& binary, const std::vector<std::strin
         if (memoryLimitKb > 0) {
             const rlim_t bytes = static_cast<rlim_t>(memoryLimitKb) * 1024;
             const rlimit limit{bytes, bytes};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) failChild("limit the memory to kB", std::to_string(memoryLimitKb), 126);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                failChild("limit the address space (kB) to", std::to_string(memoryLimitKb), 126);
         }
         ::execv(binary.c_str(), argv.data());
         failChild("run", binary, 127);
