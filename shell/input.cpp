@@ -92,6 +92,14 @@ void restoreLineMode() {
 
 extern "C" void atExitRestore() { restoreLineMode(); }
 
+// Key mode went on past its KeyMode for the kept keys of an unfinished line.
+bool held = false;
+
+void restoreHandlers() {
+    for (int i = 0; i < kSignalCount; ++i)
+        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+}
+
 // Only async-signal-safe calls here.
 extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
@@ -404,24 +412,35 @@ bool enterKeyMode() {
     keyModeOn = 1;
     if (::tcsetattr(0, TCSANOW, &keyMode) == 0) return true;
     keyModeOn = 0;
-    for (int i = 0; i < kSignalCount; ++i)
-        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    restoreHandlers();
     return false;
 }
 
+// Back to line mode, unless the kept keys end in an unfinished line: the terminal
+// never had its keys, so an erase or a kill typed before that line is read must
+// come to this reader, not to the terminal's own editing of an empty line. Key
+// mode then goes on (held) until finishKeptLine has read the line.
 void leaveKeyMode() {
-    // A stop from here on comes back to line mode, not to key mode.
-    keyModeOn = 0;
-    // Line mode first, echo still off: what came meanwhile is then readable at
-    // once, and what comes now waits for its line to end.
-    struct termios quiet = lineMode;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(0, TCSANOW, &quiet);
     if (pollStdin() & POLLIN) takeKeys();
+    if (openLine == 0) {
+        // A stop from here on comes back to line mode, not to key mode.
+        keyModeOn = 0;
+        // Line mode first, echo still off: what came meanwhile is then readable at
+        // once, and what comes now waits for its line to end.
+        struct termios quiet = lineMode;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(0, TCSANOW, &quiet);
+        if (pollStdin() & POLLIN) takeKeys();
+        if (openLine > 0) {
+            keyModeOn = 1;
+            ::tcsetattr(0, TCSANOW, &keyMode);
+        }
+    }
+    held = openLine > 0;
+    countColumns(held);
+    if (held) return;
     ::tcsetattr(0, TCSANOW, &lineMode);
-    for (int i = 0; i < kSignalCount; ++i)
-        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
-    countColumns(openLine > 0);
+    restoreHandlers();
 }
 
 // Shows the kept keys that have been read, as the terminal would have echoed them.
@@ -440,9 +459,14 @@ void show() {
 void finishKeptLine() {
     show();
     struct termios now;
-    if (atEnd || ::tcgetattr(0, &now) != 0 || !(now.c_lflag & ICANON) || !enterKeyMode()) {
+    if (atEnd || (!held && (::tcgetattr(0, &now) != 0 || !(now.c_lflag & ICANON) || !enterKeyMode()))) {
         openLine = 0;
         countColumns(false);
+        if (held) {
+            held = false;
+            restoreLineMode();
+            restoreHandlers();
+        }
         return;
     }
     compact();

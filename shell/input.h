@@ -10,8 +10,10 @@ namespace input {
 // terminal would have echoed them. When a reader comes to the kept keys of an
 // unfinished line, it shows them and reads the rest of that line with the
 // terminal's own line editing done here (its erase, kill, word-erase and
-// end-of-file keys, and its echo flags), the terminal briefly out of line mode:
-// the terminal never had those keys, so it could not edit them itself. The
+// end-of-file keys, and its echo flags), the terminal out of line mode: the
+// terminal never had those keys, so it could not edit them itself. It stays out
+// of line mode from the end of the KeyMode until that line is read, so a key
+// typed meanwhile reads the same as one typed after the prompt. The
 // end-of-file key ends the input at the start of a line and elsewhere ends the
 // line's text there, as in line mode. A tab is erased back to a tab stop counted
 // from the column the line began in, where the prompt ended. The signal keys
@@ -56,7 +58,8 @@ bool inputEnded();
 // While one is alive, a terminal on standard input delivers every key at once
 // (line mode, echo and signal keys off; the readers do the signal keys' work),
 // so a single key press reaches keyPressed; signal keys alone press none. The old
-// mode comes back when it ends, at exit and on a signal that ends or stops the
+// mode comes back when it ends (where the keys kept end in an unfinished line,
+// once that line is read), at exit and on a signal that ends or stops the
 // process. Keys typed meanwhile stay in the reader's buffer as
 // kept keys. Does nothing when standard input is no terminal.
 class KeyMode {

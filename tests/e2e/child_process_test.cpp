@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/pty_run.h"
+#include "support/xboard_pipe.h"
 
 using dral_test::ChildProcess;
 
@@ -70,6 +72,60 @@ TEST(ChildProcess, TheTerminalIsTheControllingOneAndDeadlinesKill) {
     ASSERT_TRUE(missing.start("/nonexistent/program", {}, "/", ChildProcess::Streams::Pipes));
     const int missingStatus = missing.waitExit(kPatienceMs);
     EXPECT_TRUE(WIFEXITED(missingStatus) && WEXITSTATUS(missingStatus) == 127) << missingStatus;
+}
+
+// A wait on a child that has ended ends with it, however far off its deadline,
+// and its failure tells how the child ended and what it wrote: so for each helper
+// that waits on the engine.
+TEST(ChildProcess, AWaitEndsWithTheChildAndTellsHowItEnded) {
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::string dir;
+        ChildProcess::Streams streams;
+        const char* ending;
+        const char* output;  // seen in the message
+    };
+    const Case cases[] = {
+        {"an exit, on pipes", "/bin/sh", {"-c", "echo said; exit 3"}, "/", ChildProcess::Streams::Pipes,
+         "exit code 3", "[said\n]"},
+        {"an exit, on a terminal", "/bin/sh", {"-c", "echo said; exit 4"}, "/", ChildProcess::Streams::Terminal,
+         "exit code 4", "[said\r\n]"},
+        {"a signal", "/bin/sh", {"-c", "echo said >&2; kill -9 $$"}, "/", ChildProcess::Streams::MergedOutput,
+         "signal 9", "said"},
+        {"a program that cannot be run", "/nonexistent/program", {}, "/", ChildProcess::Streams::Pipes,
+         "exit code 127", "cannot run /nonexistent/program: No such file or directory"},
+        {"a folder that cannot be entered", "/bin/true", {}, "/nonexistent", ChildProcess::Streams::Terminal,
+         "exit code 126", "cannot enter /nonexistent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(c.program, c.args, c.dir, c.streams));
+        const ::testing::AssertionResult waited = child.pumpUntil([] { return false; }, kPatienceMs);
+        EXPECT_FALSE(waited);
+        EXPECT_NE(std::string(waited.message()).find(c.ending), std::string::npos) << waited.message();
+        EXPECT_NE(std::string(waited.message()).find(c.output), std::string::npos) << waited.message();
+        EXPECT_FALSE(child.running());
+    }
+
+    PtyDral pty;
+    ASSERT_TRUE(pty.start("/bin/false", "/"));
+    for (const ::testing::AssertionResult& waited :
+         {pty.waitFor("DRAL> ", kPatienceMs), pty.waitLineMode(false, kPatienceMs)}) {
+        EXPECT_FALSE(waited);
+        EXPECT_NE(std::string(waited.message()).find("exit code 1"), std::string::npos) << waited.message();
+    }
+    EXPECT_EQ(pty.waitExit(kPatienceMs), 1 << 8) << "the status taken by the wait";
+
+    XBoardPipe pipe;
+    ASSERT_TRUE(pipe.start("/bin/sh", {"-c", "echo feature done=1; exit 5"}, "/"));
+    const ::testing::AssertionResult waited = pipe.waitFor("move ", kPatienceMs);
+    EXPECT_FALSE(waited);
+    EXPECT_NE(std::string(waited.message()).find("exit code 5"), std::string::npos) << waited.message();
+    EXPECT_NE(std::string(waited.message()).find("feature done=1"), std::string::npos) << waited.message();
+    EXPECT_EQ(pipe.waitExit(kPatienceMs), 5);
 }
 
 }  // namespace

@@ -33,13 +33,14 @@ std::string lastScoreLine(const std::string& out) {
 }
 
 // A dral at a pseudo-terminal in a fresh folder, waiting at its first prompt; as
-// nobody, and on a terminal that is not its controlling one, when asked.
-::testing::AssertionResult atPrompt(PtyDral& t, const std::string& dirName, bool asNobody = false,
-                                    bool controlling = true) {
-    if (!t.start(DRAL_BINARY, makeScratchDir(dirName), asNobody, controlling))
-        return ::testing::AssertionFailure() << "no start";
-    if (!t.waitFor("DRAL> ", kPatienceMs)) return ::testing::AssertionFailure() << t.output();
-    return ::testing::AssertionSuccess();
+// nobody, from a copy in the place given, and on a terminal that is not its
+// controlling one, when asked.
+::testing::AssertionResult atPrompt(PtyDral& t, const std::string& dirName,
+                                    const dral_test::NobodyPlace* nobody = nullptr, bool controlling = true) {
+    const std::string dir = nobody ? nobody->freshDir(dirName) : makeScratchDir(dirName);
+    if (!t.start(nobody ? nobody->binary() : DRAL_BINARY, dir, nobody != nullptr, controlling))
+        return ::testing::AssertionFailure() << "no start in " << dir;
+    return t.waitFor("DRAL> ", kPatienceMs);
 }
 
 // Types the command and waits until the search it starts has the terminal's keys
@@ -47,10 +48,9 @@ std::string lastScoreLine(const std::string& out) {
 ::testing::AssertionResult searchUnderWay(PtyDral& t, const std::string& command) {
     const std::size_t start = t.output().size();
     t.type(command);
-    if (!t.waitLineMode(false, kPatienceMs)) return ::testing::AssertionFailure() << "no search started";
-    if (!t.waitFor(kFirstIteration, kPatienceMs, start))
-        return ::testing::AssertionFailure() << t.output().substr(start);
-    return ::testing::AssertionSuccess();
+    const ::testing::AssertionResult keys = t.waitLineMode(false, kPatienceMs);
+    if (!keys) return ::testing::AssertionFailure() << "no search started: " << keys.message();
+    return t.waitFor(kFirstIteration, kPatienceMs, start);
 }
 }  // namespace
 
@@ -410,12 +410,14 @@ TEST(SearchConsole, KeysTypedDuringASearchAreEditedAfterThePromptAsTypedText) {
          noEchoCtl},
         {"lone continuation byte left", "\x80", "DRAL> \x80", "Ed\n", UNKNOWN, BOTH, "DRAL> \x80" "d\r\n", utf8},
     };
+    const dral_test::NobodyPlace nobody;
+    if (!nobody.ok()) GTEST_SKIP() << nobody.reason();
     for (bool controlling : {true, false}) {
         for (const Case& c : cases) {
             if (c.terminals == (controlling ? NOT_CONTROLLING : CONTROLLING)) continue;
             SCOPED_TRACE(std::string(c.what) + (controlling ? "" : ", no controlling terminal"));
             PtyDral t;
-            ASSERT_TRUE(atPrompt(t, "pty-key", true, controlling));
+            ASSERT_TRUE(atPrompt(t, "pty-key", &nobody, controlling));
             termios mode;
             if (c.setup) {
                 ASSERT_EQ(::tcgetattr(t.terminal(), &mode), 0);

@@ -76,7 +76,11 @@ std::string askedWithoutPrivileges(const std::string& dir, const std::vector<Cas
 }  // namespace
 
 TEST(WritableAsFile, WithoutWriteAccessAlsoBehindALink) {
-    const std::string dir = dral_test::makeScratchDir(dral_test::testName("files-"), false);
+    // Where nobody can reach: the build tree may lie in a folder only root enters.
+    const dral_test::NobodyPlace nobody(false);
+    if (!nobody.ok()) GTEST_SKIP() << nobody.reason();
+    const std::string dir = nobody.freshDir(dral_test::testName("files-"), false);
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir + "/locked").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir + "/open").c_str(), 0777), 0);

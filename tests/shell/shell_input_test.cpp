@@ -224,6 +224,7 @@ namespace {
 struct TerminalRun {
     std::string output;  // what the terminal shows
     int failures;        // of the child's own steps; -1 when it did not end well
+    std::string ending;  // how the child ended
 };
 
 // A child on a new pseudo-terminal, as nobody and with the terminal as its
@@ -234,33 +235,37 @@ struct TerminalRun {
 // keys after are typed. The keys taken must press a key as pressed says; the
 // keys later are typed once those are taken, and taken as the KeyMode ends. With
 // ignoreInterrupt the child ignores SIGINT, as one started in the background does.
+// The keys between, which end a line, are typed once the KeyMode has ended and
+// before the prompt. Every wait ends when the child does.
 TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setup, const std::string& during,
                      const std::string& shown, const std::string& after, int reads, bool pressed = true,
-                     bool ignoreInterrupt = false, const std::string& later = "") {
-    TerminalRun run{"", -1};
+                     bool ignoreInterrupt = false, const std::string& later = "", const std::string& between = "") {
+    TerminalRun run{"", -1, "never started"};
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
     termios mode;
     ::tcgetattr(slave, &mode);
     if (setup) setup(mode);
     ::tcsetattr(slave, TCSANOW, &mode);
-    int go[2];
-    if (::pipe(go) != 0) return run;
+    int go[2], left[2];  // the parent's go-ahead; the child's word that its KeyMode has ended
+    if (::pipe(go) != 0 || ::pipe(left) != 0) return run;
     std::cout.flush();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(master);
         ::close(go[1]);
+        ::close(left[0]);
         if (::setsid() < 0 || (controlling && ::ioctl(slave, TIOCSCTTY, 0) != 0)) ::_exit(99);
         if (::dup2(slave, 0) != 0 || ::dup2(slave, 1) != 1) ::_exit(99);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
         if (ignoreInterrupt) ::signal(SIGINT, SIG_IGN);
+        char c;
         {
             input::KeyMode keys(true);
-            char c;
             if (::read(go[0], &c, 1) != 1 || input::keyPressed() != pressed) ::_exit(98);
             if (!later.empty() && ::read(go[0], &c, 1) != 1) ::_exit(98);
         }
+        if (!between.empty() && (::write(left[1], "l", 1) != 1 || ::read(go[0], &c, 1) != 1)) ::_exit(98);
         for (int i = 0; i < reads; ++i) {
             std::cout << "P> " << std::flush;
             std::string line;
@@ -273,7 +278,9 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
         ::_exit(0);
     }
     ::close(go[0]);
+    ::close(left[1]);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(left[0], F_SETFL, ::fcntl(left[0], F_GETFL) | O_NONBLOCK);
     auto outputHas = [&](const std::string& text) {
         char chunk[256];
         ssize_t n;
@@ -281,52 +288,61 @@ TerminalRun keptKeys(bool controlling, const std::function<void(termios&)>& setu
         return run.output.find(text) != std::string::npos;
     };
     int status = -1;
-    const bool keyMode = dral_test::waitUntil(
-        [&] {
-            termios t;
-            return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
-        },
-        dral_test::kHangBoundMs);
-    // All of the keys reach the terminal's input before the child takes them.
+    bool gone = false;
+    auto childGone = [&] {
+        if (!gone && ::waitpid(pid, &status, WNOHANG) == pid) gone = true;
+        return gone;
+    };
+    // Each wait ends at its condition or at the child's end.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        return dral_test::waitUntil([&] { return done() || childGone(); }, dral_test::kHangBoundMs) && !gone;
+    };
+    const bool keyMode = waitFor([&] {
+        termios t;
+        return ::tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON);
+    });
+    // All of the keys reach the terminal's input before the child takes them: out
+    // of line mode each of them counts, in line mode only the line they end.
     auto typed = [&](const std::string& keys) {
         put(master, keys);
-        dral_test::waitUntil(
-            [&] {
-                int n = 0;
-                return ::ioctl(slave, FIONREAD, &n) == 0 && n >= static_cast<int>(keys.size());
-            },
-            dral_test::kHangBoundMs);
+        waitFor([&] {
+            int n = 0;
+            termios t;
+            if (::ioctl(slave, FIONREAD, &n) != 0 || ::tcgetattr(master, &t) != 0) return false;
+            return (t.c_lflag & ICANON) ? n > 0 : n >= static_cast<int>(keys.size());
+        });
         put(go[1], "g");
     };
     if (keyMode) {
         typed(during);
         if (!later.empty()) {
-            dral_test::waitUntil(
-                [&] {
-                    int n = 0;
-                    return ::ioctl(slave, FIONREAD, &n) == 0 && n == 0;
-                },
-                dral_test::kHangBoundMs);
+            waitFor([&] {
+                int n = 0;
+                return ::ioctl(slave, FIONREAD, &n) == 0 && n == 0;
+            });
             typed(later);
         }
-        if (dral_test::waitUntil([&] { return outputHas("P> " + shown); }, dral_test::kHangBoundMs)) put(master, after);
+        char c;
+        if (!between.empty() && waitFor([&] { return ::read(left[0], &c, 1) == 1; })) typed(between);
+        if (waitFor([&] { return outputHas("P> " + shown); })) put(master, after);
     }
-    dral_test::waitUntil(
-        [&] {
-            outputHas("");
-            return ::waitpid(pid, &status, WNOHANG) == pid;
-        },
-        dral_test::kHangBoundMs);
+    waitFor([&] {
+        outputHas("");
+        return false;
+    });
     outputHas("");
-    if (status == -1) {
+    if (!gone) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        status = -1;
     }
     ::close(go[1]);
+    ::close(left[0]);
     ::close(slave);
     ::close(master);
-    run.failures = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.failures = gone && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.ending = !gone                 ? "hung: killed"
+                 : WIFEXITED(status)   ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                       : "signal " + std::to_string(WTERMSIG(status));
     return run;
 }
 
@@ -351,7 +367,8 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
         std::string shown;  // after the prompt, before the keys after are typed
         std::string after;
         int reads;
-        std::string output;  // all that the terminal shows
+        std::string output;    // all that the terminal shows
+        std::string between = "";  // typed after the KeyMode and before the prompt
     };
     const std::string back = "\b \b";
     const Case cases[] = {
@@ -394,6 +411,9 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
         {"a lone continuation byte outlasts a kill", utf8, "\x80" "ab", "\x80" "ab", "\x15" "d\n", 1,
          "P> \x80" "ab" + back + back + "d\r\n[\x80" "d]\r\n"},
         {"killed at once without echo", utf8NoEcho, "\x80", "", "\x15" "d\n", 1, "P> [d]\r\n"},
+        // Typed a moment before the prompt, the keys edit the kept ones all the same.
+        {"killed before the prompt without echo", utf8NoEcho, "\x80", "", "", 1, "P> [d]\r\n", "\x15" "d\n"},
+        {"erased before the prompt", nullptr, "xy", "", "", 1, "P> xy" + back + "d\r\n[xd]\r\n", "\x7f" "d\n"},
         // The line begins where the prompt ends, in column 3: a tab there takes 5.
         {"a tab erased back to the prompt", nullptr, "\t", "\t", "\x7f" "d\n", 1, "P> \t\b\b\b\b\bd\r\n[d]\r\n"},
         {"a tab after keys", nullptr, "ab\t", "ab\t", "\x7f" "d\n", 1, "P> ab\t\b\b\bd\r\n[abd]\r\n"},
@@ -407,8 +427,9 @@ TEST(InputLayer, KeptKeysAreEditedAsTypedKeysOnATerminalThatTakesNoneBack) {
     for (bool controlling : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (controlling ? ", controlling terminal" : ", no controlling terminal"));
-            const TerminalRun run = keptKeys(controlling, c.setup, c.during, c.shown, c.after, c.reads);
-            EXPECT_EQ(run.failures, 0);
+            const TerminalRun run =
+                keptKeys(controlling, c.setup, c.during, c.shown, c.after, c.reads, true, false, "", c.between);
+            EXPECT_EQ(run.failures, 0) << run.ending;
             EXPECT_EQ(run.output, c.output);
         }
     }
@@ -465,7 +486,7 @@ TEST(InputLayer, SignalKeysDropTheKeptKeysAsLineModeDoes) {
         SCOPED_TRACE(c.what);
         const TerminalRun run =
             keptKeys(c.controlling, c.setup, c.during, c.shown, c.after, c.reads, c.pressed, c.controlling, c.later);
-        EXPECT_EQ(run.failures, 0);
+        EXPECT_EQ(run.failures, 0) << run.ending;
         EXPECT_EQ(run.output, c.output);
     }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -43,6 +44,15 @@ void closeFd(int& fd) {
 void setFlag(int fd, int getCmd, int setCmd, int flag) { ::fcntl(fd, setCmd, ::fcntl(fd, getCmd) | flag); }
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// In the child, once its standard error is in place: why it cannot run, for the
+// output a failed wait reports.
+[[noreturn]] void failChild(const char* what, const std::string& name, int code) {
+    const char* reason = std::strerror(errno);
+    for (const char* part : {"child: cannot ", what, " ", name.c_str(), ": ", reason, "\n"})
+        if (::write(2, part, std::strlen(part)) < 0) break;
+    ::_exit(code);
+}
 
 }  // namespace
 
@@ -94,17 +104,18 @@ bool ChildProcess::start(const std::string& binary, const std::vector<std::strin
         if (onTerminal && ::setsid() < 0) ::_exit(126);
         if (streams == Streams::Terminal && ::ioctl(childIn, TIOCSCTTY, 0) != 0) ::_exit(126);
         if (::dup2(childIn, 0) < 0 || ::dup2(childOut, 1) < 0 || ::dup2(childErr, 2) < 0) ::_exit(126);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (::chdir(dir.c_str()) != 0) failChild("enter", dir, 126);
         if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(asGid) != 0 || ::setuid(asUid) != 0))
-            ::_exit(126);
+            failChild("become user", std::to_string(asUid), 126);
         // Last: this process may already use more than the limit allows.
         if (memoryLimitKb > 0) {
             const rlim_t bytes = static_cast<rlim_t>(memoryLimitKb) * 1024;
             const rlimit limit{bytes, bytes};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                failChild("limit the address space (kB) to", std::to_string(memoryLimitKb), 126);
         }
         ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
+        failChild("run", binary, 127);
     }
     if (onTerminal) {
         closeFd(childIn);
@@ -193,37 +204,85 @@ void ChildProcess::pump(int waitMs) {
     writePending();
 }
 
-bool ChildProcess::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+bool ChildProcess::ended() {
+    if (reaped) return true;
+    if (pid <= 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, WNOHANG, &usage) != pid) return false;
+    pid = -1;
+    reaped = true;
+    endStatus = status;
+    cpuAtExit = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return true;
+}
+
+std::string ChildProcess::ending() const {
+    if (killed) return "killed at the deadline";
+    if (!reaped) return pid > 0 ? "still running" : "never started";
+    if (WIFEXITED(endStatus)) return "exit code " + std::to_string(WEXITSTATUS(endStatus));
+    if (WIFSIGNALED(endStatus))
+        return "signal " + std::to_string(WTERMSIG(endStatus)) + " (" + ::strsignal(WTERMSIG(endStatus)) + ")";
+    return "wait status " + std::to_string(endStatus);
+}
+
+std::string ChildProcess::report() const {
+    // The end of a long output: where it stopped is what tells.
+    const auto tail = [](const std::string& text) {
+        const std::size_t shown = 2000;
+        std::string t = std::to_string(text.size()) + " bytes";
+        if (text.size() > shown) t += ", the last " + std::to_string(shown);
+        return t + ": [" + text.substr(text.size() > shown ? text.size() - shown : 0) + "]";
+    };
+    std::string r = "the child: " + ending() + "; its output, " + tail(outText);
+    if (!errText.empty()) r += "; its error output, " + tail(errText);
+    return r;
+}
+
+::testing::AssertionResult ChildProcess::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     const long long deadline = nowMs() + timeoutMs;
+    // After the child's end, what it wrote is still read; a process it left
+    // behind holding the output open is waited for no longer than this.
+    long long lastOutput = -1;
     for (;;) {
-        if (done()) return true;
+        if (done()) return ::testing::AssertionSuccess();
+        if (ended()) {
+            if (lastOutput < 0) lastOutput = nowMs() + 1000;
+            if (outputEnded() || nowMs() >= lastOutput) {
+                if (done()) return ::testing::AssertionSuccess();
+                return ::testing::AssertionFailure() << "it ended first; " << report();
+            }
+        }
         const long long left = deadline - nowMs();
-        if (left <= 0) return done();
+        if (left <= 0) {
+            if (done()) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "not within " << timeoutMs << " ms; " << report();
+        }
         pump(static_cast<int>(std::min(left, 20LL)));
     }
 }
 
 int ChildProcess::waitExit(int timeoutMs) {
-    if (pid <= 0) return -1;
+    if (pid <= 0 && !reaped) return -1;
     const long long deadline = nowMs() + timeoutMs;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) break;
+    while (!ended()) {
         if (nowMs() >= deadline) {
+            int status = 0;
+            rusage usage{};
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
-            status = -1;
+            pid = -1;
+            reaped = true;
+            killed = true;
+            cpuAtExit = seconds(usage.ru_utime) + seconds(usage.ru_stime);
             break;
         }
         // Reading on: a full pipe or terminal would block the child's last writes.
         pump(20);
     }
-    pid = -1;
-    cpuAtExit = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     // What it wrote before its end is still on the way.
     pumpUntil([this] { return outputEnded(); }, 1000);
-    return status;
+    return killed ? -1 : endStatus;
 }
 
 double ChildProcess::cpuSeconds() const {

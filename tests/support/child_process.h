@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace dral_test {
 
 class ChildProcess {
@@ -47,13 +49,21 @@ public:
     // Writes queued input and reads what has arrived, waiting at most waitMs for
     // either to be possible.
     void pump(int waitMs);
-    // Pumps until done() holds or timeoutMs has passed; done()'s last answer.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+    // Pumps until done() holds, timeoutMs has passed, or the child has ended and
+    // its output is read: then nothing more can come. done()'s last answer; a
+    // failure tells how the child ended (ending()) and what it wrote.
+    ::testing::AssertionResult pumpUntil(const std::function<bool()>& done, int timeoutMs);
     // Waits for the end, pumping on; the wait status (as waitpid gives it), or -1
     // when it did not end within timeoutMs (it is then killed).
     int waitExit(int timeoutMs);
 
     bool running() const { return pid > 0; }
+    // Takes the child's end when it has come: false while it runs.
+    bool ended();
+    // How the child ended ("exit code 3", "signal 9 (Killed)"), or that it runs.
+    std::string ending() const;
+    // For a failed wait: ending() and the end of what the child wrote.
+    std::string report() const;
     // No more output will come: every output stream is at its end.
     bool outputEnded() const { return outFd < 0 && errFd < 0; }
     // Standard output (with standard error when merged, or the terminal's output).
@@ -71,6 +81,9 @@ private:
     void writePending();
 
     pid_t pid = -1;
+    bool reaped = false;
+    bool killed = false;  // at a deadline of waitExit
+    int endStatus = 0;
     int inFd = -1;
     int outFd = -1;
     int errFd = -1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ftw.h>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +59,66 @@ InScratchDir::InScratchDir(const std::string& name) : dir(makeScratchDir(name)) 
 
 InScratchDir::~InScratchDir() {
     if (::chdir(previous.c_str()) != 0) std::abort();
+}
+
+namespace {
+
+bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        if (!in || !(out << in.rdbuf())) return false;
+    }
+    return ::chmod(to.c_str(), mode) == 0;
+}
+
+// Whether nobody may run binary (when given) and make files in dir: asked in a
+// child that has become nobody.
+bool nobodyReaches(const std::string& binary, const std::string& dir) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const bool runs = binary.empty() || ::access(binary.c_str(), X_OK) == 0;
+        ::_exit(runs && ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+NobodyPlace::NobodyPlace(bool withBinary) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dral-nobody-XXXXXX";
+    if (!::mkdtemp(&pattern[0])) {
+        why = "no folder can be made from " + pattern;
+        return;
+    }
+    root = pattern;
+    if (::chmod(root.c_str(), 0755) != 0) why = "cannot open " + root + " to others";
+    if (ok() && withBinary) {
+        copy = root + "/" + std::string(DRAL_BINARY).substr(std::string(DRAL_BINARY).rfind('/') + 1);
+        if (!copyFile(DRAL_BINARY, copy, 0755)) why = "cannot copy the binary into " + root;
+    }
+    // Only root runs a child as nobody; anyone else runs it as itself.
+    if (ok() && ::geteuid() == 0) {
+        const std::string probe = freshDir("probe", false);
+        if (probe.empty() || !nobodyReaches(copy, probe))
+            why = "uid 65534 cannot run or write in " + root + " (set TMPDIR to a folder open to it)";
+        removeTree(probe);
+    }
+}
+
+NobodyPlace::~NobodyPlace() {
+    if (!root.empty()) removeTree(root);
+}
+
+std::string NobodyPlace::freshDir(const std::string& name, bool withKedb) const {
+    const std::string dir = root + "/" + name;
+    removeTree(dir);
+    if (root.empty() || ::mkdir(dir.c_str(), 0777) != 0 || ::chmod(dir.c_str(), 0777) != 0) return "";
+    if (withKedb && !copyFile(std::string(DRAL_BUILD_DIR) + "/kedb.kpk", dir + "/kedb.kpk", 0644)) return "";
+    return dir;
 }
 
 std::string processScratch(const std::string& area, const std::string& name) {

@@ -36,6 +36,31 @@ private:
     std::string previous;
 };
 
+// A place for runs as nobody (uid 65534), who may not enter the build tree when it
+// lies in a folder only its owner enters (a checkout under /root): a fresh folder
+// under the system's temporary one, with a copy of the binary (withBinary).
+// Removed with its contents when it goes. ok() is false, with the reason, where
+// none can be made or nobody cannot reach it.
+class NobodyPlace {
+public:
+    explicit NobodyPlace(bool withBinary = true);
+    ~NobodyPlace();
+    NobodyPlace(const NobodyPlace&) = delete;
+    NobodyPlace& operator=(const NobodyPlace&) = delete;
+    bool ok() const { return why.empty(); }
+    const std::string& reason() const { return why; }
+    // The copy of DRAL_BINARY.
+    const std::string& binary() const { return copy; }
+    // A fresh, empty folder in it that nobody may write, holding a copy of "kedb.kpk"
+    // (withKedb); "" when it cannot be made.
+    std::string freshDir(const std::string& name, bool withKedb = true) const;
+
+private:
+    std::string root;
+    std::string copy;
+    std::string why;
+};
+
 // A path for name in a directory of this process under the build tree, kept
 // between calls: ctest runs the tests of one binary side by side.
 std::string processScratch(const std::string& area, const std::string& name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "support/child_process.h"
 
@@ -10,12 +11,13 @@ class PtyDral {
 public:
     // Starts the binary in dir with the terminal as its standard input and output,
     // as its controlling terminal or (controlling false) in a session without one.
-    // As nobody (uid 65534) it is refused what the kernel grants root alone; dir is
-    // then opened to it for the log.
+    // As nobody (uid 65534, when this runs as root) it is refused what the kernel
+    // grants root alone; dir is then opened to it for the log. Nobody must reach
+    // both (dral_test::NobodyPlace).
     bool start(const std::string& binary, const std::string& dir, bool asNobody = false, bool controlling = true) {
         if (asNobody) {
             if (::chmod(dir.c_str(), 0777) != 0) return false;
-            child.runAs(65534, 65534);
+            if (::geteuid() == 0) child.runAs(65534, 65534);
         }
         return child.start(binary, {}, dir,
                            controlling ? dral_test::ChildProcess::Streams::Terminal
@@ -25,12 +27,13 @@ public:
     void type(const std::string& text) { child.write(text); }
     void signal(int sig) { child.signal(sig); }
 
-    // Reads until text has appeared after position from of the output.
-    bool waitFor(const std::string& text, int timeoutMs, std::size_t from = 0) {
+    // Reads until text has appeared after position from of the output; a failure
+    // tells how the engine ended, when it did.
+    ::testing::AssertionResult waitFor(const std::string& text, int timeoutMs, std::size_t from = 0) {
         return child.pumpUntil([&] { return child.out().find(text, from) != std::string::npos; }, timeoutMs);
     }
     // Reads until the terminal is (lineMode true) or is not in line mode.
-    bool waitLineMode(bool want, int timeoutMs) {
+    ::testing::AssertionResult waitLineMode(bool want, int timeoutMs) {
         return child.pumpUntil([&] { return lineMode() == want; }, timeoutMs);
     }
     bool lineMode() const {

@@ -24,16 +24,20 @@ bool XBoardPipe::readLine(std::string& line, int timeoutMs) {
     return true;
 }
 
-bool XBoardPipe::waitFor(const std::string& prefix, int timeoutMs, std::string* found) {
+::testing::AssertionResult XBoardPipe::waitFor(const std::string& prefix, int timeoutMs, std::string* found) {
     const long long deadline = nowMs() + timeoutMs;
     std::string line;
     for (;;) {
         const long long left = deadline - nowMs();
-        if (left <= 0) return false;
-        if (!readLine(line, static_cast<int>(left))) return false;
+        if (left <= 0 || !readLine(line, static_cast<int>(left))) {
+            // At the end of its output the child's end is near: taken for the report.
+            const long long rest = deadline - nowMs();
+            if (child.outputEnded() && rest > 0) child.pumpUntil([&] { return child.ended(); }, static_cast<int>(rest));
+            return ::testing::AssertionFailure() << "no line beginning \"" << prefix << "\": " << child.report();
+        }
         if (line.compare(0, prefix.size(), prefix) == 0) {
             if (found) *found = line;
-            return true;
+            return ::testing::AssertionSuccess();
         }
     }
 }

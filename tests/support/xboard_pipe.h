@@ -23,8 +23,9 @@ public:
 
     // The next output line, or false when none arrives within timeoutMs (or at EOF).
     bool readLine(std::string& line, int timeoutMs);
-    // Reads until a line starts with prefix; every line read is kept in seen().
-    bool waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr);
+    // Reads until a line starts with prefix; every line read is kept in seen(). A
+    // failure tells how the child ended, when it did.
+    ::testing::AssertionResult waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr);
     // Reads whatever arrives until nothing comes for quietMs (or timeoutMs passes).
     void drain(int quietMs, int timeoutMs);
     // Lines read since the last clearSeen().
