@@ -56,11 +56,12 @@ public:
     }
 
     // Reads until a line starts with prefix; the lines read are in lines().
-    bool waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr) {
+    ::testing::AssertionResult waitFor(const std::string& prefix, int timeoutMs, std::string* found = nullptr) {
         pipe.clearSeen();
         return pipe.waitFor(prefix, timeoutMs, found);
     }
     const std::vector<std::string>& lines() const { return pipe.seen(); }
+    bool ended() { return pipe.ended(); }
 
     // Reads until a thinking line comes: the engine is searching.
     bool thinks() {
@@ -758,7 +759,9 @@ TEST(XBoardProtocol, AStopInsideTheCaptureSearchEndsTheSearchAtOnce) {
     e.send("go");
     ASSERT_TRUE(e.waitFor("move ", kPatienceMs));
     EXPECT_LT(e.cpuSeconds() - beforeGo, 2.0) << "the search ran on past its second";
-    ASSERT_TRUE(dral_test::waitUntil([&] { return e.log().find("Pondering") != std::string::npos; }, kPatienceMs))
+    // An engine that has died ponders no more: the wait ends with it.
+    ASSERT_TRUE(dral_test::waitUntil([&] { return e.log().find("Pondering") != std::string::npos || e.ended(); },
+                                     kPatienceMs) && !e.ended())
         << "no pondering";
     const double beforeQuit = e.cpuSeconds();
     EXPECT_EQ(e.quit(), 0) << "quit was not obeyed";

@@ -37,6 +37,8 @@ public:
     // -1 when it did not end in time (the child is then killed).
     int waitExit(int timeoutMs);
     const dral_test::ChildProcess& process() const { return child; }
+    // Takes the child's end when it has come: false while it runs.
+    bool ended() { return child.ended(); }
 
 private:
     dral_test::ChildProcess child;
