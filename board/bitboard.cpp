@@ -199,18 +199,20 @@ void initRotations() {
     }
 }
 
+// The squares a pawn of colour attacks from s: one rank forward, one file to either side.
+uint64_t pawnAttacksFrom(int s, int colour) {
+    if (ROW(s) == (colour == WHITE ? RANK_8 : RANK_1)) return 0;
+    const int ahead = s + forwardStep(colour);
+    uint64_t set = 0;
+    if (COL(s) != FILE_A) set |= squareMask[ahead - ONE_FILE];
+    if (COL(s) != FILE_H) set |= squareMask[ahead + ONE_FILE];
+    return set;
+}
+
 void initPawnAttacks() {
     for (int s = 0; s < 64; ++s) {
-        int row = ROW(s), file = COL(s);
-        whitePawnAttacks[s] = blackPawnAttacks[s] = 0;
-        if (row > 0) {
-            if (file > 0) whitePawnAttacks[s] |= squareMask[s - 9];
-            if (file < 7) whitePawnAttacks[s] |= squareMask[s - 7];
-        }
-        if (row < 7) {
-            if (file > 0) blackPawnAttacks[s] |= squareMask[s + 7];
-            if (file < 7) blackPawnAttacks[s] |= squareMask[s + 9];
-        }
+        whitePawnAttacks[s] = pawnAttacksFrom(s, WHITE);
+        blackPawnAttacks[s] = pawnAttacksFrom(s, BLACK);
     }
 }
 

@@ -1,5 +1,6 @@
 // Geometry tables, bit scans, the move word, move lists and the history table.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "board/board.h"
 #include "support/board_test_util.h"
@@ -85,6 +86,16 @@ TEST_F(Tables, SliderLookups) {
         ASSERT_EQ(b->rankFileAttacks(s), rook) << s;
         ASSERT_EQ(b->diagAttacks(s), bishop) << s;
     }
+}
+
+// One rank forward and one file aside, never wrapped round an edge.
+TEST_F(Tables, PawnAttacksOnEverySquare) {
+    for (int s = 0; s < 64; ++s)
+        for (int t = 0; t < 64; ++t) {
+            const bool aside = std::abs(COL(t) - COL(s)) == 1;
+            EXPECT_EQ((whitePawnAttacks[s] & squareMask[t]) != 0, aside && ROW(t) == ROW(s) - 1) << s << " " << t;
+            EXPECT_EQ((blackPawnAttacks[s] & squareMask[t]) != 0, aside && ROW(t) == ROW(s) + 1) << s << " " << t;
+        }
 }
 
 TEST_F(Tables, PawnKnightKingAndLines) {
