@@ -113,8 +113,6 @@ int diagH8A1Mobility[64][256];
 int direction[64][64];
 uint64_t betweenSquares[64][64];
 int distance[64][64];
-int lsb16[65536];
-int msb16[65536];
 uint64_t whitePassedMask[64];
 uint64_t blackPassedMask[64];
 uint64_t wLongCastlePath, wShortCastlePath;
@@ -243,19 +241,11 @@ void initLineTables() {
     for (int s = 0; s < 64; ++s) bishopLines[s] = diagA8H1Attacks[s][0] | diagH8A1Attacks[s][0] | squareMask[s];
 }
 
-void initBitScans() {
+void initPopCounts() {
     for (int v = 0; v < 256; ++v) {
         int n = 0;
         for (int k = 0; k < 8; ++k) n += (v >> k) & 1;
         popCount8[v] = static_cast<uint8_t>(n);
-    }
-    msb16[0] = lsb16[0] = 255;
-    for (int v = 1; v < 65536; ++v) {
-        int lo = 0, hi = 15;
-        while (!(v & (1 << lo))) ++lo;
-        while (!(v & (1 << hi))) --hi;
-        lsb16[v] = lo;
-        msb16[v] = hi;
     }
 }
 
@@ -337,7 +327,7 @@ void init() {
     initPawnAttacks();
     initLeaperMoves();
     initLineTables();
-    initBitScans();
+    initPopCounts();
     initDirections();
     initBetween();
     initEvalMasks();

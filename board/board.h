@@ -82,7 +82,6 @@ struct HistoryEntry {
 struct History {
     HistoryEntry entries[HISTORY_SIZE];
     uint32_t z1Keys[HISTORY_SIZE];  // z1 before the move of each ply
-    bool identicalPositionsAt(int ply, uint32_t key) const { return z1Keys[ply] == key; }
 };
 
 class Board {
@@ -170,6 +169,7 @@ public:
     int getEp() const { return ep; }
     int getCastle() const { return castle; }
     int getFifty() const { return fifty; }
+    // The half-moves played, under both names the interface gives it: the PGN reader's and the commands'.
     int nMoves() const { return plyCount; }
     int getTotalHPly() const { return plyCount; }
     uint32_t get_z1_hash() const { return z1; }

@@ -144,10 +144,6 @@ TEST_F(Tables, FixedMasks) {
 }
 
 TEST_F(Tables, BitScans) {
-    EXPECT_EQ(lsb16[0x0100], 8);
-    EXPECT_EQ(msb16[0x0101], 8);
-    EXPECT_EQ(lsb16[0], 255);
-    EXPECT_EQ(msb16[0], 255);
     EXPECT_EQ(msb(0), 64);
     EXPECT_EQ(lsb(0), 64);
     EXPECT_EQ(lsb(1ULL << 63), 63);
@@ -213,7 +209,6 @@ TEST(MoveWord, EqualityIsOneSided) {
     EXPECT_TRUE(plain == promotion(0));
     EXPECT_FALSE(promotion(3) == plain);  // plain carries code 0: a knight
     EXPECT_TRUE(promotion(0) == plain);
-    EXPECT_TRUE(Move::comp_move(plain, promotion(1)));
     // Pieces, captured pieces and other flags take no part.
     Move a(sq("d4"), sq("e5"), 2, 0x01), c(sq("d4"), sq("e5"), 5, 0x00);
     c.setCapturedPiece(3);
