@@ -121,8 +121,7 @@ public:
     uint32_t lock;  // z2; 0 = never written since the last clear
     int score;
     int move;
-    // The packed fields below; the low byte (ep file, castle, side) is the qualifier.
-    uint32_t info;
+    uint32_t info;  // the fields below; its low byte (ep file, castle, side) is the qualifier
 
     // Fields of info: bits 0-2 ep file, 3-6 castle, 7 White to move, 8-11 type,
     // 12-23 draft, 24-31 age. Only the ep file is masked: callers keep the rest in range.
@@ -138,7 +137,8 @@ public:
 
     TTe() = default;
     TTe(int key, int depth, int side, int castle, int ep)
-        : lock(static_cast<uint32_t>(key)), score(0), move(0), info(packInfo(depth, side, castle, ep, 0, TT_MOVE_ONLY)) {}
+        : lock(static_cast<uint32_t>(key)), score(0), move(0),
+          info(packInfo(depth, side, castle, ep, 0, TT_MOVE_ONLY)) {}
     void setSpecial(int depth, int side, int castle, int ep, int age, int type) {
         info = packInfo(depth, side, castle, ep, age, type);
     }
