@@ -125,14 +125,15 @@ public:
 
     // Fields of info: bits 0-2 ep file, 3-6 castle, 7 White to move, 8-11 type,
     // 12-23 draft, 24-31 age. Only the ep file is masked: callers keep the rest in range.
-    static constexpr int CASTLE_SHIFT = 3, TYPE_SHIFT = 8, DEPTH_SHIFT = 12, AGE_SHIFT = 24;
-    static constexpr uint32_t WHITE_TO_MOVE = 0x80u, QUALIFIER_MASK = 0xFFu;
+    static constexpr int CASTLE_SHIFT = 3, WHITE_TO_MOVE = 0x80, TYPE_SHIFT = 8, DEPTH_SHIFT = 12, AGE_SHIFT = 24;
+    static constexpr uint32_t QUALIFIER_MASK = 0xFFu;
     static constexpr uint32_t TYPE_MASK = 0xFu << TYPE_SHIFT, DEPTH_MASK = 0xFFFu << DEPTH_SHIFT;
 
+    // The age alone is shifted unsigned: it reaches bit 31.
     static constexpr uint32_t packInfo(int depth, int side, int castle, int ep, int age, int type) {
-        return static_cast<uint32_t>(COL(ep)) | static_cast<uint32_t>(castle) << CASTLE_SHIFT |
-               (side == WHITE ? WHITE_TO_MOVE : 0u) | static_cast<uint32_t>(type) << TYPE_SHIFT |
-               static_cast<uint32_t>(depth) << DEPTH_SHIFT | static_cast<uint32_t>(age) << AGE_SHIFT;
+        return static_cast<uint32_t>(COL(ep) | castle << CASTLE_SHIFT | depth << DEPTH_SHIFT |
+                                     (side == WHITE ? WHITE_TO_MOVE : 0) | type << TYPE_SHIFT) |
+               static_cast<uint32_t>(age) << AGE_SHIFT;
     }
 
     TTe() = default;
