@@ -27,9 +27,9 @@ build: configure
 # (mkkedb makes kedb.kpk, copied into run/ as a file of its own). A link there, symbolic
 # or hard, is replaced even when it reads the same bytes, so that create_kedb typed in
 # run/ never writes through it into another file; a file of its own is copied over only
-# when it differs. A dral.ini with the defaults is written where there is none (the file
-# cannot hold an empty directory: "./" is the current one), so the first start reads
-# every key.
+# when it differs. A dral.ini with the defaults is written where there is none, not even
+# a link of that name, and one that is there is never overwritten (the file cannot hold an
+# empty directory: "./" is the current one), so the first start reads every key.
 run: configure
 	cmake --build build -j $(JOBS) --target dral kedb
 	mkdir -p run

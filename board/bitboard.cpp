@@ -113,8 +113,6 @@ int diagH8A1Mobility[64][256];
 int direction[64][64];
 uint64_t betweenSquares[64][64];
 int distance[64][64];
-int lsb16[65536];
-int msb16[65536];
 uint64_t whitePassedMask[64];
 uint64_t blackPassedMask[64];
 uint64_t wLongCastlePath, wShortCastlePath;
@@ -199,18 +197,20 @@ void initRotations() {
     }
 }
 
+// The squares a pawn of colour attacks from s: one rank forward, one file to either side.
+uint64_t pawnAttacksFrom(int s, int colour) {
+    if (ROW(s) == (colour == WHITE ? RANK_8 : RANK_1)) return 0;
+    const int ahead = s + forwardStep(colour);
+    uint64_t set = 0;
+    if (COL(s) != FILE_A) set |= squareMask[ahead - ONE_FILE];
+    if (COL(s) != FILE_H) set |= squareMask[ahead + ONE_FILE];
+    return set;
+}
+
 void initPawnAttacks() {
     for (int s = 0; s < 64; ++s) {
-        int row = ROW(s), file = COL(s);
-        whitePawnAttacks[s] = blackPawnAttacks[s] = 0;
-        if (row > 0) {
-            if (file > 0) whitePawnAttacks[s] |= squareMask[s - 9];
-            if (file < 7) whitePawnAttacks[s] |= squareMask[s - 7];
-        }
-        if (row < 7) {
-            if (file > 0) blackPawnAttacks[s] |= squareMask[s + 7];
-            if (file < 7) blackPawnAttacks[s] |= squareMask[s + 9];
-        }
+        whitePawnAttacks[s] = pawnAttacksFrom(s, WHITE);
+        blackPawnAttacks[s] = pawnAttacksFrom(s, BLACK);
     }
 }
 
@@ -241,19 +241,11 @@ void initLineTables() {
     for (int s = 0; s < 64; ++s) bishopLines[s] = diagA8H1Attacks[s][0] | diagH8A1Attacks[s][0] | squareMask[s];
 }
 
-void initBitScans() {
+void initPopCounts() {
     for (int v = 0; v < 256; ++v) {
         int n = 0;
         for (int k = 0; k < 8; ++k) n += (v >> k) & 1;
         popCount8[v] = static_cast<uint8_t>(n);
-    }
-    msb16[0] = lsb16[0] = 255;
-    for (int v = 1; v < 65536; ++v) {
-        int lo = 0, hi = 15;
-        while (!(v & (1 << lo))) ++lo;
-        while (!(v & (1 << hi))) --hi;
-        lsb16[v] = lo;
-        msb16[v] = hi;
     }
 }
 
@@ -335,7 +327,7 @@ void init() {
     initPawnAttacks();
     initLeaperMoves();
     initLineTables();
-    initBitScans();
+    initPopCounts();
     initDirections();
     initBetween();
     initEvalMasks();

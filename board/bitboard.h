@@ -74,8 +74,6 @@ constexpr bool isRankOrFile(int kind) { return kind == RANK_LINE || kind == FILE
 extern int direction[64][64];  // a LineKind
 extern uint64_t betweenSquares[64][64];
 extern int distance[64][64];
-extern int lsb16[65536];
-extern int msb16[65536];
 extern uint64_t whitePassedMask[64];
 extern uint64_t blackPassedMask[64];
 extern uint64_t wLongCastlePath, wShortCastlePath;
@@ -117,8 +115,6 @@ inline int popCount(uint64_t b) {
 
 // Occupancy byte of the row of s.
 inline int GET_RANK(uint64_t b, int s) { return static_cast<int>((b >> rowShift[s]) & 0xFF); }
-// Occupancy of the diagonal through rotated index r of a 45-degree board.
-inline int GET_DIAG_H8A1(uint64_t b, int r) { return static_cast<int>((b >> diagStart[r]) & diagMask[r]); }
 // Occupancy bytes of the file of s (90-degree board) and of its diagonals (45-degree boards).
 inline int fileByte(uint64_t occ90, int s) { return static_cast<int>((occ90 >> fileShift[s]) & 0xFF); }
 inline int diagByteC(uint64_t occ45c, int s) { return static_cast<int>((occ45c >> diagShiftC[s]) & diagMaskC[s]); }

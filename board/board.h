@@ -18,8 +18,23 @@ constexpr int MAX_PLY = 512;
 // room for a full-depth search from the last ply of the longest game.
 constexpr int MAX_SETUP_PLY = MAX_PLY - 1;
 constexpr int HISTORY_SIZE = MAX_SETUP_PLY + MAX_PLY + MAX_PLY + 64;
+// "Illegal move -- the game is MAX_PLY plies long", the number written in at compile
+// time so that the text follows the limit.
+struct GameFullText {
+    char text[48] = {};
+    constexpr GameFullText() {
+        const char head[] = "Illegal move -- the game is ", tail[] = " plies long";
+        char digits[12] = {};
+        int n = 0, d = 0;
+        for (const char* p = head; *p; ++p) text[n++] = *p;
+        for (int v = MAX_PLY; v > 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+        while (d > 0) text[n++] = digits[--d];
+        for (const char* p = tail; *p; ++p) text[n++] = *p;
+    }
+};
+inline constexpr GameFullText GAME_FULL_TEXT{};
 // What every move path says when the game has no room left.
-constexpr const char* GAME_FULL_MESSAGE = "Illegal move -- the game is 512 plies long";
+constexpr const char* GAME_FULL_MESSAGE = GAME_FULL_TEXT.text;
 // What a refused switch of the side to move says, on the console and to the interface.
 constexpr const char* SWITCH_IN_CHECK_MESSAGE = "the side not to move would be in check";
 
@@ -67,7 +82,6 @@ struct HistoryEntry {
 struct History {
     HistoryEntry entries[HISTORY_SIZE];
     uint32_t z1Keys[HISTORY_SIZE];  // z1 before the move of each ply
-    bool identicalPositionsAt(int ply, uint32_t key) const { return z1Keys[ply] == key; }
 };
 
 class Board {
@@ -154,6 +168,7 @@ public:
     int getEp() const { return ep; }
     int getCastle() const { return castle; }
     int getFifty() const { return fifty; }
+    // The half-moves played, under both names the interface gives it: the PGN reader's and the commands'.
     int nMoves() const { return plyCount; }
     int getTotalHPly() const { return plyCount; }
     uint32_t get_z1_hash() const { return z1; }

@@ -26,7 +26,7 @@ bool epCaptureCanExist(int sq, int us, uint64_t occupied, uint64_t enemyPawns) {
 // Caps on the two counters: a FEN may carry any digits, a late move number would
 // leave the history no room for the game itself (MAX_SETUP_PLY), and a clock this
 // high is already a fifty-move draw.
-constexpr int kMaxFifty = 255;
+constexpr int MAX_FIFTY = 255;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -189,7 +189,7 @@ bool Board::parseFEN(std::string& fen, ByteBoard& bb, int& epSquare, int& halfMo
 
     long long ply = fullMove > 0 ? fullMove - 1 : 0;
     epSquare = epSq;
-    halfMoveClock = static_cast<int>(clock > kMaxFifty ? kMaxFifty : clock);
+    halfMoveClock = static_cast<int>(clock > MAX_FIFTY ? MAX_FIFTY : clock);
     castleBits = cas;
     plies = static_cast<int>(ply > MAX_SETUP_PLY ? MAX_SETUP_PLY : ply);
     sideToMove = stm;
@@ -244,13 +244,13 @@ bool Board::loadFENFile(const std::string& name) {
     // comment after the position changes nothing. The line is read no further than
     // this bound, which leaves room for blanks before the position, and a file of
     // any size costs no more than the bound.
-    constexpr std::size_t kMaxLine = 4096;
+    constexpr std::size_t MAX_LINE = 4096;
     std::string line;
     bool tooLong = false;
     {
         __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in);  // closes fd
         std::istream in(&file);
-        readLineAtMost(in, line, kMaxLine, tooLong);
+        readLineAtMost(in, line, MAX_LINE, tooLong);
     }
     return setupFEN(line);
 }

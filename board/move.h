@@ -118,7 +118,6 @@ public:
         return (word & MF_PROM) ? (d & 0xC0FFFFu) == 0 : (d & 0xFFFFu) == 0;
     }
     bool operator!=(const Move& o) const { return !(*this == o); }
-    static bool comp_move(const Move& a, const Move& b) { return a == b; }
     bool isEmpty() const { return *this == Move(0); }
 
     // Coordinate notation (e2e4, e7e8q).

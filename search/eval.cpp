@@ -192,13 +192,8 @@ Eval* Eval::create() {
 
 Eval::Eval() : lazyExits(0) {
     std::cout << "#Initializing Eval" << std::endl;
-    initPieceVal();
     std::cout << "#Eval ready" << std::endl;
 }
-
-// The board's piece values are constant data that already hold the values
-// the evaluation is tuned for, so there is nothing left to write here.
-void Eval::initPieceVal() {}
 
 int Eval::getStage(const Board* b) const {
     const PositionStats& st = b->stats;

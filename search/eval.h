@@ -33,7 +33,6 @@ public:
     int bad_trades(const Board* b) const;
     bool drawish(const Board* b) const;
     static int mirror(int square) { return square ^ 56; }
-    void initPieceVal();
 
     // Computes the pawn structure for one stage into the position's pawn-hash
     // slot (overwriting it) and points entry at that slot.

@@ -62,7 +62,7 @@ bool Hash::lookup(TTe& probe, int z1) {
             probe.score = e.score;
             probe.info = e.info;
         } else {
-            probe.info &= ~0xF00u;
+            probe.info &= ~TTe::TYPE_MASK;
         }
         probe.move = e.move;
         return true;

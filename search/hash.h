@@ -121,22 +121,32 @@ public:
     uint32_t lock;  // z2; 0 = never written since the last clear
     int score;
     int move;
-    // bits 0-2 ep file, 3-6 castle, 7 White to move, 8-11 type, 12-23 draft, 24-31 age
-    uint32_t info;
+    uint32_t info;  // the fields below; its low byte (ep file, castle, side) is the qualifier
+
+    // Fields of info: bits 0-2 ep file, 3-6 castle, 7 White to move, 8-11 type,
+    // 12-23 draft, 24-31 age. Only the ep file is masked: callers keep the rest in range.
+    static constexpr int CASTLE_SHIFT = 3, WHITE_TO_MOVE = 0x80, TYPE_SHIFT = 8, DEPTH_SHIFT = 12, AGE_SHIFT = 24;
+    static constexpr uint32_t QUALIFIER_MASK = 0xFFu;
+    static constexpr uint32_t TYPE_MASK = 0xFu << TYPE_SHIFT, DEPTH_MASK = 0xFFFu << DEPTH_SHIFT;
+
+    // The age alone is shifted unsigned: it reaches bit 31.
+    static constexpr uint32_t packInfo(int depth, int side, int castle, int ep, int age, int type) {
+        return static_cast<uint32_t>(COL(ep) | castle << CASTLE_SHIFT | depth << DEPTH_SHIFT |
+                                     (side == WHITE ? WHITE_TO_MOVE : 0) | type << TYPE_SHIFT) |
+               static_cast<uint32_t>(age) << AGE_SHIFT;
+    }
 
     TTe() = default;
     TTe(int key, int depth, int side, int castle, int ep)
         : lock(static_cast<uint32_t>(key)), score(0), move(0),
-          info(static_cast<uint32_t>((ep & 7) | castle << 3 | depth << 12 | (side == WHITE ? 0x80 : 0))) {}
+          info(packInfo(depth, side, castle, ep, 0, TT_MOVE_ONLY)) {}
     void setSpecial(int depth, int side, int castle, int ep, int age, int type) {
-        info = static_cast<uint32_t>(ep & 7) | static_cast<uint32_t>(castle) << 3 | (side == WHITE ? 0x80u : 0u) |
-               static_cast<uint32_t>(type) << 8 | static_cast<uint32_t>(depth) << 12 |
-               static_cast<uint32_t>(age) << 24;
+        info = packInfo(depth, side, castle, ep, age, type);
     }
-    int qualifier() const { return info & 0xFF; }
-    int getType() const { return (info >> 8) & 0xF; }
-    int getDepth() const { return (info >> 12) & 0xFFF; }
-    int getAge() const { return (info >> 24) & 0xFF; }
+    int qualifier() const { return info & QUALIFIER_MASK; }
+    int getType() const { return (info & TYPE_MASK) >> TYPE_SHIFT; }
+    int getDepth() const { return (info & DEPTH_MASK) >> DEPTH_SHIFT; }
+    int getAge() const { return info >> AGE_SHIFT; }
 };
 
 class Hash : public HashTableMemory<TTe> {

@@ -122,10 +122,10 @@ void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
 
 namespace {
 
-constexpr int kWorkSize = 1 << 18;
-constexpr uint8_t kUndecided = 254;
-constexpr uint8_t kIllegal = 255;
-constexpr uint8_t kWon = 1;
+constexpr int WORK_SIZE = 1 << 18;
+constexpr uint8_t WORK_UNDECIDED = 254;
+constexpr uint8_t WORK_ILLEGAL = 255;
+constexpr uint8_t WORK_WON = 1;
 
 // side 1 = White to move.
 inline int workIndex(int side, int wk, int bk, int slot) { return side << 17 | wk << 11 | bk << 5 | slot; }
@@ -145,19 +145,19 @@ void markStart(uint8_t* w, int& legal, int& wins) {
                     int p = slotSquare(slot);
                     uint8_t& e = w[workIndex(side, s, b, slot)];
                     if (KEDB::dist(s, b) < 2 || s == p || b == p) {
-                        e = kIllegal;
+                        e = WORK_ILLEGAL;
                         continue;
                     }
                     // Black in check with White to move cannot arise.
                     if (side == 1 && (whitePawnAttacks[p] & squareMask[b])) {
-                        e = kIllegal;
+                        e = WORK_ILLEGAL;
                         continue;
                     }
                     ++legal;
                     if (side == 1 && ROW(p) == RANK_7) {
                         int q = p + forwardStep(WHITE);
                         if (s != q && b != q && (KEDB::dist(b, q) >= 2 || KEDB::dist(s, q) == 1)) {
-                            e = kWon;
+                            e = WORK_WON;
                             ++wins;
                         }
                     }
@@ -186,7 +186,7 @@ bool wonByMoves(Board* board, const uint8_t* w, int side) {
         bool value = false;
         if (board->wPawns != 0) {
             int slotAfter = KEDB::lh_pos(lsb(board->wPawns));
-            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == kWon;
+            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == WORK_WON;
         }
         board->takebackmove();
         if (side == 0 && !value) return false;
@@ -203,14 +203,14 @@ int retrogradePhase(KEDB& db, Board* board, uint8_t* w, int side) {
         for (int b = 0; b < 64; ++b) {
             for (int slot = FIRST_SLOT; slot < END_SLOT; ++slot) {
                 uint8_t& e = w[workIndex(side, s, b, slot)];
-                if (e != kUndecided) continue;
+                if (e != WORK_UNDECIDED) continue;
                 ByteBoard bb;
                 bb.set(s, WHITE, KING);
                 bb.set(b, BLACK, KING);
                 bb.set(slotSquare(slot), WHITE, PAWN);
                 db.load_position(board, side ? WHITE : BLACK, bb);
                 if (wonByMoves(board, w, side)) {
-                    e = kWon;
+                    e = WORK_WON;
                     ++newWins;
                 }
             }
@@ -227,10 +227,10 @@ void packTable(const uint8_t* w, uint32_t* table, int legalBySide[2], int drawsB
             for (int b = 0; b < 64; ++b) {
                 for (int slot = FIRST_SLOT; slot < END_SLOT; ++slot) {
                     uint8_t v = w[workIndex(side, s, b, slot)];
-                    if (v == kIllegal) continue;
+                    if (v == WORK_ILLEGAL) continue;
                     ++legalBySide[side];
-                    if (v == kUndecided) ++drawsBySide[side];
-                    if (v == kWon) {
+                    if (v == WORK_UNDECIDED) ++drawsBySide[side];
+                    if (v == WORK_WON) {
                         const int index = KEDB::index(side, s, b, slot);
                         table[index >> 5] |= 1u << (index & 31);
                     }
@@ -244,11 +244,11 @@ void packTable(const uint8_t* w, uint32_t* table, int legalBySide[2], int drawsB
 
 bool KEDB::create_kpk_db(const char* fileName) {
     Board* board = Board::getHandle();
-    std::vector<uint8_t> work(kWorkSize);
+    std::vector<uint8_t> work(WORK_SIZE);
     uint8_t* w = work.data();
 
 #pragma omp parallel for schedule(static)
-    for (int i = 0; i < kWorkSize; ++i) w[i] = kUndecided;
+    for (int i = 0; i < WORK_SIZE; ++i) w[i] = WORK_UNDECIDED;
 
     int legal = 0, wins = 0;
     markStart(w, legal, wins);

@@ -51,7 +51,7 @@ bool isRegularFile(const std::string& path) {
 namespace {
 
 // Links open follows at most before it gives up (ELOOP); a loop ends there too.
-constexpr int kMaxLinks = 40;
+constexpr int MAX_LINKS = 40;
 
 // What an existing file must be for the engine to write it.
 bool writableRegular(const std::string& path, const struct stat& st) {
@@ -62,7 +62,7 @@ bool writableRegular(const std::string& path, const struct stat& st) {
 // follows the links from path to the first name that does not exist, as an open
 // with O_CREAT does, and tests that name's folder. That name goes to `created`.
 bool creatableThroughLinks(std::string path, std::string* created = nullptr) {
-    for (int links = 0; links <= kMaxLinks; ++links) {
+    for (int links = 0; links <= MAX_LINKS; ++links) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno != ENOENT || path.empty()) return false;

@@ -78,10 +78,10 @@ struct termios lineMode;  // as the terminal was: its editing keys and its echo
 struct termios keyMode;   // line mode and echo off
 volatile sig_atomic_t keyModeOn = 0;
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
-struct sigaction oldActions[kSignalCount];
-bool caught[kSignalCount];
+const int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int SIGNAL_COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
+struct sigaction oldActions[SIGNAL_COUNT];
+bool caught[SIGNAL_COUNT];
 
 void restoreLineMode() {
     if (keyModeOn) {
@@ -96,8 +96,8 @@ extern "C" void atExitRestore() { restoreLineMode(); }
 bool held = false;
 
 void restoreHandlers() {
-    for (int i = 0; i < kSignalCount; ++i)
-        if (caught[i]) ::sigaction(kSignals[i], &oldActions[i], nullptr);
+    for (int i = 0; i < SIGNAL_COUNT; ++i)
+        if (caught[i]) ::sigaction(SIGNALS[i], &oldActions[i], nullptr);
 }
 
 // Only async-signal-safe calls here.
@@ -397,9 +397,9 @@ bool enterKeyMode() {
     keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
-    for (int i = 0; i < kSignalCount; ++i) {
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
         caught[i] = false;
-        if (::sigaction(kSignals[i], nullptr, &oldActions[i]) != 0) continue;
+        if (::sigaction(SIGNALS[i], nullptr, &oldActions[i]) != 0) continue;
         // An ignored signal stays ignored (nohup, a job started in the background).
         if ((oldActions[i].sa_flags & SA_SIGINFO) || oldActions[i].sa_handler != SIG_DFL) continue;
         struct sigaction act;
@@ -407,7 +407,7 @@ bool enterKeyMode() {
         act.sa_handler = onSignal;
         sigemptyset(&act.sa_mask);
         act.sa_flags = SA_RESTART;
-        caught[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
+        caught[i] = ::sigaction(SIGNALS[i], &act, nullptr) == 0;
     }
     keyModeOn = 1;
     if (::tcsetattr(0, TCSANOW, &keyMode) == 0) return true;

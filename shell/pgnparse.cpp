@@ -22,7 +22,7 @@ bool appendBounded(std::string& work, int c) {
     return true;
 }
 
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
 // "C" character classes on byte values: nothing above 127 is a letter, digit or blank.
 bool isDigitC(int c) { return c >= '0' && c <= '9'; }
@@ -123,7 +123,7 @@ void PGNParser::openPGNFile(const char* name, const std::function<void()>& judge
             throw;
         }
     }
-    buffer.resize(kBufferSize);
+    buffer.resize(BUFFER_SIZE);
     inputEnded = false;
     fileOpen = true;
     line = 1;

@@ -239,7 +239,7 @@ TEST(Repetition, CountsEarlierPositionsInTheFiftyMoveWindow) {
     EXPECT_EQ(b->repititions(), 0);
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(b, m);
     EXPECT_EQ(b->repititions(), 1);
-    EXPECT_TRUE(b->history.identicalPositionsAt(0, b->z1));
+    EXPECT_EQ(b->history.z1Keys[0], b->z1);
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(b, m);
     EXPECT_EQ(b->repititions(), 2);
     play(b, "e2e4");  // fifty back to 0

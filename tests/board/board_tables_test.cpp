@@ -1,5 +1,6 @@
 // Geometry tables, bit scans, the move word, move lists and the history table.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "board/board.h"
 #include "support/board_test_util.h"
@@ -87,6 +88,16 @@ TEST_F(Tables, SliderLookups) {
     }
 }
 
+// One rank forward and one file aside, never wrapped round an edge.
+TEST_F(Tables, PawnAttacksOnEverySquare) {
+    for (int s = 0; s < 64; ++s)
+        for (int t = 0; t < 64; ++t) {
+            const bool aside = std::abs(COL(t) - COL(s)) == 1;
+            EXPECT_EQ((whitePawnAttacks[s] & squareMask[t]) != 0, aside && ROW(t) == ROW(s) - 1) << s << " " << t;
+            EXPECT_EQ((blackPawnAttacks[s] & squareMask[t]) != 0, aside && ROW(t) == ROW(s) + 1) << s << " " << t;
+        }
+}
+
 TEST_F(Tables, PawnKnightKingAndLines) {
     EXPECT_EQ(whitePawnAttacks[sq("a2")], squares({"b3"}));
     EXPECT_EQ(whitePawnAttacks[sq("h8")], 0u);
@@ -133,10 +144,6 @@ TEST_F(Tables, FixedMasks) {
 }
 
 TEST_F(Tables, BitScans) {
-    EXPECT_EQ(lsb16[0x0100], 8);
-    EXPECT_EQ(msb16[0x0101], 8);
-    EXPECT_EQ(lsb16[0], 255);
-    EXPECT_EQ(msb16[0], 255);
     EXPECT_EQ(msb(0), 64);
     EXPECT_EQ(lsb(0), 64);
     EXPECT_EQ(lsb(1ULL << 63), 63);
@@ -202,7 +209,6 @@ TEST(MoveWord, EqualityIsOneSided) {
     EXPECT_TRUE(plain == promotion(0));
     EXPECT_FALSE(promotion(3) == plain);  // plain carries code 0: a knight
     EXPECT_TRUE(promotion(0) == plain);
-    EXPECT_TRUE(Move::comp_move(plain, promotion(1)));
     // Pieces, captured pieces and other flags take no part.
     Move a(sq("d4"), sq("e5"), 2, 0x01), c(sq("d4"), sq("e5"), 5, 0x00);
     c.setCapturedPiece(3);

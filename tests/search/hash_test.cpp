@@ -105,6 +105,18 @@ TEST_F(HashTable, LookupByDraftAndQualifier) {
     EXPECT_EQ(TTe(1, 0, 2, 0, 0).info, 0x80u);
 }
 
+// Every field in its bits and read back alone: a field that overlaps another shows here.
+TEST(TTeInfo, FieldsPackedAndReadBack) {
+    TTe e(7, 1, BLACK, 0, 0);
+    e.setSpecial(0xABC, WHITE, 0x9, SQ_E3, 0x5D, TT_UPPER);
+    EXPECT_EQ(e.info, 0x5DABC3CCu);
+    EXPECT_EQ(e.qualifier(), 0xCC);
+    EXPECT_EQ(e.getType(), TT_UPPER);
+    EXPECT_EQ(e.getDepth(), 0xABC);
+    EXPECT_EQ(e.getAge(), 0x5D);
+    EXPECT_EQ(TTe(7, 0xABC, WHITE, 0x9, SQ_E3).info, 0x00ABC0CCu);
+}
+
 TEST_F(HashTable, ReplacementRules) {
     const int z1 = 500;
     h->insert(entry(11, 32, 5, 0, 1), z1, 5);
