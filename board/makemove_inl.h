@@ -34,10 +34,10 @@ __attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
 // squares sq (plain: their masks). A man going from a to b toggles both squares.
 template <int C, class... Squares>
 __attribute__((always_inline)) inline void Board::toggleOccupancy(uint64_t plain, Squares... sq) {
-    (C == WHITE ? wPieces : bPieces) ^= plain;
-    (C == WHITE ? wPiec90C : bPiec90C) ^= (mask90[sq] | ...);
-    (C == WHITE ? wPiec45C : bPiec45C) ^= (mask45C[sq] | ...);
-    (C == WHITE ? wPiec45AC : bPiec45AC) ^= (mask45AC[sq] | ...);
+    pieces(C) ^= plain;
+    occupied90(C) ^= (mask90[sq] | ...);
+    occupied45C(C) ^= (mask45C[sq] | ...);
+    occupied45AC(C) ^= (mask45AC[sq] | ...);
 }
 
 // A man of colour C put on or taken off sq (mask: its square's mask): the four
@@ -52,21 +52,21 @@ __attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, in
 template <int C>
 __attribute__((always_inline)) inline void Board::kindLost(int piece) {
     if (--stats.count(C, piece) == 0)
-        (C == WHITE ? stats.wSignature : stats.bSignature) &= signatureClear[piece];
+        stats.signature(C) &= signatureClear[piece];
 }
 
 // Colour C's count of a kind one up, and the kind in its signature.
 template <int C>
 __attribute__((always_inline)) inline void Board::kindGained(int piece) {
     ++stats.count(C, piece);
-    (C == WHITE ? stats.wSignature : stats.bSignature) |= signatureBit[piece];
+    stats.signature(C) |= signatureBit[piece];
 }
 
 // A man of colour C worth value off the board: the men, its kind's count and the
 // material balance (White's view).
 template <int C>
 __attribute__((always_inline)) inline void Board::manLost(int piece, int value) {
-    --(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    --stats.men(C);
     kindLost<C>(piece);
     stats.materialBalance -= (C == WHITE ? 1 : -1) * value;
 }
@@ -74,7 +74,7 @@ __attribute__((always_inline)) inline void Board::manLost(int piece, int value) 
 // The same man back on the board.
 template <int C>
 __attribute__((always_inline)) inline void Board::manGained(int piece, int value) {
-    ++(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    ++stats.men(C);
     kindGained<C>(piece);
     stats.materialBalance += (C == WHITE ? 1 : -1) * value;
 }
@@ -82,13 +82,13 @@ __attribute__((always_inline)) inline void Board::manGained(int piece, int value
 // The rook's half of a castling with the king arriving on kingTo.
 template <int US>
 __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int U1 = colourIndex(US);
     constexpr CastleSquares SHORT = castleSquares(US, true), LONG = castleSquares(US, false);
     const bool shortSide = kingTo == SHORT.kingTo;
     const int rf = shortSide ? SHORT.rookFrom : LONG.rookFrom;
     const int rt = shortSide ? SHORT.rookTo : LONG.rookTo;
     const uint64_t mr = squareMask[rf] | squareMask[rt];
-    (US == WHITE ? wRooks : bRooks) ^= mr;
+    pieces(US, ROOK) ^= mr;
     toggleOccupancy<US>(mr, rf, rt);
     zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
 }
@@ -104,14 +104,14 @@ template <int US, bool MAKE>
 __attribute__((always_inline)) inline void Board::toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X,
                                                                  int to, uint64_t mTo) {
     constexpr int THEM = XSIDE(US);
-    constexpr int T1 = US == WHITE ? 1 : 0;  // key pairs of them
+    constexpr int T1 = colourIndex(THEM);  // key pairs of them
     zPair ^= KP[T1][X][to];
     if (X == PAWN) {
         zpPair ^= PKP[T1][to];
     }
     if (MAKE) manLost<THEM>(X, pieceVal[X]);
     else manGained<THEM>(X, pieceVal[X]);
-    toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
+    toggleMan<THEM>(pieces(THEM, X), to, mTo);
 }
 
 // En passant's victim, the pawn of them behind to, off the board or back on it;
@@ -120,13 +120,13 @@ template <int US, bool MAKE>
 __attribute__((always_inline)) inline void Board::toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP,
                                                                   int to) {
     constexpr int THEM = XSIDE(US);
-    constexpr int U1 = US == WHITE ? 0 : 1;
-    constexpr int T1 = U1 ^ 1;
+    constexpr int U1 = colourIndex(US);
+    constexpr int T1 = colourIndex(THEM);
     const int c = to - forwardStep(US);
     const uint64_t mc = squareMask[c];
     if (MAKE) manLost<THEM>(PAWN, PAWN_VALUE);
     else manGained<THEM>(PAWN, PAWN_VALUE);
-    toggleMan<THEM>(US == WHITE ? bPawns : wPawns, c, mc);
+    toggleMan<THEM>(pieces(THEM, PAWN), c, mc);
     zPair ^= KP[T1][PAWN][c];
     zpPair ^= PKP[T1][c];
     zPair ^= KP[U1][PAWN][to];
@@ -136,7 +136,7 @@ __attribute__((always_inline)) inline void Board::toggleEpCapture(const KeyPairs
 template <int US, bool MAKE>
 __attribute__((always_inline)) inline void Board::togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q,
                                                                   int to, uint64_t mTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int U1 = colourIndex(US);
     constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
     zPair ^= KP[U1][Q][to];
     zpPair ^= PKP[U1][to];
@@ -149,21 +149,21 @@ __attribute__((always_inline)) inline void Board::togglePromotion(const KeyPairs
         kindLost<US>(Q);
     }
     stats.materialBalance += (MAKE ? SIGN : -SIGN) * (pieceVal[Q] - PAWN_VALUE);
-    (US == WHITE ? wPawns : bPawns) ^= mTo;
-    *pieceBoards[US][Q] ^= mTo;
+    pieces(US, PAWN) ^= mTo;
+    pieces(US, Q) ^= mTo;
 }
 
 // A piece P of US other than a pawn from from to to; a king's castling moves its rook too.
 template <int US, bool MAKE>
 __attribute__((always_inline)) inline void Board::togglePieceMove(const KeyPairs& KP, const Move mv, int P, int from,
                                                                   int to, uint64_t mFrom, uint64_t mTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int U1 = colourIndex(US);
     zPair ^= KP[U1][P][to];
-    *pieceBoards[US][P] ^= mFrom | mTo;
+    pieces(US, P) ^= mFrom | mTo;
     if (P == KING) {
-        (US == WHITE ? wKingSquare : bKingSquare) = MAKE ? to : from;
+        kingSquare(US) = MAKE ? to : from;
         if (mv.isCastleMove()) {
-            (US == WHITE ? wCastled : bCastled) = MAKE ? 1 : 0;
+            castled(US) = MAKE ? 1 : 0;
             toggleCastleRook<US>(to);
         }
     }
@@ -171,7 +171,7 @@ __attribute__((always_inline)) inline void Board::togglePieceMove(const KeyPairs
 
 template <int US>
 inline void Board::makeT(const Move& m) {
-    constexpr int U1 = US == WHITE ? 0 : 1;  // key pairs of us
+    constexpr int U1 = colourIndex(US);  // key pairs of us
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -188,7 +188,7 @@ inline void Board::makeT(const Move& m) {
         ep = 0;
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
         toggleOccupancy<US>(mFrom | mTo, from, to);
-        *pieceBoards[US][P] ^= mFrom | mTo;
+        pieces(US, P) ^= mFrom | mTo;
         side = XSIDE(side);
         return;
     }
@@ -204,7 +204,7 @@ inline void Board::makeT(const Move& m) {
     toggleOccupancy<US>(mFrom | mTo, from, to);
     if (mv.isCapture()) toggleCaptured<US, true>(KP, PKP, mv.getCapturedPiece(), to, mTo);
     if (mv.isPawnMove()) {
-        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
+        pieces(US, PAWN) ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (mv.isEpCapture()) toggleEpCapture<US, true>(KP, PKP, to);
         else if (mv.isPromotion()) togglePromotion<US, true>(KP, PKP, mv.getPromPiece(), to, mTo);
@@ -217,7 +217,7 @@ inline void Board::makeT(const Move& m) {
 
 template <int US>
 inline void Board::takebackT(const Move& m) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int U1 = colourIndex(US);
     const auto& KP = tt->keyPairs;
     const auto& PKP = ptt->keyPairs;
 
@@ -228,14 +228,14 @@ inline void Board::takebackT(const Move& m) {
     if (mv.getSpecial() == 0 && P != KING) {
         zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
         toggleOccupancy<US>(mFrom | mTo, from, to);
-        *pieceBoards[US][P] ^= mFrom | mTo;
+        pieces(US, P) ^= mFrom | mTo;
         return;
     }
     zPair ^= KP[U1][P][from];
     toggleOccupancy<US>(mFrom | mTo, from, to);
     if (mv.isCapture()) toggleCaptured<US, false>(KP, PKP, mv.getCapturedPiece(), to, mTo);
     if (mv.isPawnMove()) {
-        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
+        pieces(US, PAWN) ^= mFrom | mTo;
         zpPair ^= PKP[U1][from] ^ PKP[U1][to];
         if (mv.isEpCapture()) toggleEpCapture<US, false>(KP, PKP, to);
         else if (mv.isPromotion()) togglePromotion<US, false>(KP, PKP, mv.getPromPiece(), to, mTo);

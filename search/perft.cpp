@@ -13,11 +13,11 @@ namespace {
 // when it was not in check.
 template <int US>
 uint64_t pinnedMen(const Board& b) {
-    const int k = US == WHITE ? b.wKingSquare : b.bKingSquare;
-    const uint64_t own = US == WHITE ? b.wPieces : b.bPieces;
+    constexpr int THEM = XSIDE(US);
+    const int k = b.kingSquare(US);
+    const uint64_t own = b.pieces(US);
     const uint64_t occ = b.wPieces | b.bPieces;
-    uint64_t sliders = (rookLines[k] & (US == WHITE ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens))) |
-                       (bishopLines[k] & (US == WHITE ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens)));
+    uint64_t sliders = (rookLines[k] & b.rooksQueens(THEM)) | (bishopLines[k] & b.bishopsQueens(THEM));
     uint64_t pinned = 0;
     while (sliders) {
         int s = __builtin_ctzll(sliders);

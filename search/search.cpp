@@ -532,8 +532,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
 bool Search::try_null(int beta, int depth, int& R) {
     const Board* b = board;
     if (b->getMatScore() < beta - NULL_MOVE_MARGIN) return false;
-    const int men = b->side == WHITE ? b->stats.nWhitePieces - b->stats.nWhitePawns
-                                     : b->stats.bBlackPieces - b->stats.bBlackPawns;
+    const int men = b->stats.men(b->side) - b->stats.count(b->side, PAWN);
     if (men < 2) return false;
     R = depth >= NULL_DEEP_DEPTH ? NULL_REDUCTION_DEEP : NULL_REDUCTION;
     return true;
@@ -653,7 +652,7 @@ inline int Search::moveExtension(const Board* b, const Move& move, bool givesChe
         const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
                                              : (blackPassedMask[from] & b->wPawns) == 0;
         if (passed) {
-            const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
+            const int sig = b->stats.signature(b->side);
             e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
         }
     }
