@@ -26,7 +26,7 @@ Board* Board::getHandle() {
 }
 
 Board::Board(long long hashSize, long long pawnHashSize, SizeSource sizes)
-    : side(0), wKingSquare(0), bKingSquare(0), plyCount(0), irreversibleCount(0), fifty(0), castle(0), ep(0),
+    : side(0), wKingSquare(0), bKingSquare(0), plyCount(0), counters{0, 0, 0, 0},
       wCastled(0), bCastled(0), zPair(0), zpPair(0), tt(nullptr), ptt(nullptr) {
     wPieces = bPieces = wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
     wPawns = bPawns = wRooks = bRooks = wQueens = bQueens = 0;

@@ -69,14 +69,19 @@ struct PositionStats {
     int signature(int colour) const { return slot[SIGNATURE_SLOT + colourIndex(colour)]; }
 };
 
-// What a take back needs. The counters are kept whole, so a fifty-move count
-// of 256 or more comes back intact.
-struct HistoryEntry {
-    Move move;  // 0 = null move
+// The counters a take back restores, saved and restored as one block. They are kept
+// whole, so a fifty-move count of 256 or more comes back intact.
+struct Counters {
     int irreversibleCount;
     int fifty;
     int castle;
     int ep;
+};
+
+// What a take back needs.
+struct HistoryEntry {
+    Move move;  // 0 = null move
+    Counters counters;
 };
 
 struct History {
@@ -97,15 +102,19 @@ public:
         int kingSquares[2];
     };
     int plyCount;
-    // The four a take back restores, side by side and in HistoryEntry's order,
-    // so that make and take back copy them as one block.
-    int irreversibleCount;
-    int fifty;
-    int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
-    // En-passant target square, 0 = none. One that is set always names a capture
-    // open to the side to move: set-up reads any other square as none, and a
-    // double step leaves only such squares.
-    int ep;
+    // The four a take back restores, also as one block.
+    union {
+        struct {
+            int irreversibleCount;
+            int fifty;
+            int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+            // En-passant target square, 0 = none. One that is set always names a capture
+            // open to the side to move: set-up reads any other square as none, and a
+            // double step leaves only such squares.
+            int ep;
+        };
+        Counters counters;
+    };
     union {
         struct {
             uint8_t wCastled;
@@ -370,16 +379,11 @@ private:
     template <int C> void manLost(int piece, int value);
     template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
-    // The hash tables' key pairs, handed to the make and take-back steps.
-    using KeyPairs = uint64_t[2][7][64];
-    using PawnKeyPairs = uint64_t[2][64];
-    template <int US, bool MAKE>
-    void toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X, int to, uint64_t mTo);
-    template <int US, bool MAKE> void toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP, int to);
-    template <int US, bool MAKE>
-    void togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q, int to, uint64_t mTo);
-    template <int US, bool MAKE>
-    void togglePieceMove(const KeyPairs& KP, Move mv, int P, int from, int to, uint64_t mFrom, uint64_t mTo);
+    template <int US, bool MAKE> void toggleCaptured(int X, int to, uint64_t mTo);
+    template <int US, bool MAKE> void toggleEpCapture(int to);
+    template <int US, bool MAKE> void togglePromotion(int Q, int to, uint64_t mTo);
+    template <int US> void toggleMove(int P, int from, int to, uint64_t mMove);
+    template <int US, bool MAKE> void toggleSpecial(Move mv, int P, int from, int to, uint64_t mTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
