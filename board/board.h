@@ -337,6 +337,28 @@ public:
     }
     // Pinned against kingSq by a slider of colour BY: the line kind, 0 when not pinned.
     template <int BY> int pinnedBy(int sq, int kingSq) const;
+    // Men of colour US that stand alone between their king and an enemy slider of the
+    // line's kind. Out of check, a move of any other man (not the king, not en passant)
+    // cannot leave the king attacked.
+    template <int US>
+    uint64_t pinnedMen() const {
+        const int k = kingSquare(US);
+        const uint64_t own = pieces(US);
+        const uint64_t occ = wPieces | bPieces;
+        uint64_t sliders = (rookLines[k] & rooksQueens(XSIDE(US))) | (bishopLines[k] & bishopsQueens(XSIDE(US)));
+        uint64_t pinned = 0;
+        while (sliders) {
+            const uint64_t between = betweenSquares[k][popLow(sliders)] & occ;
+            if (between && !(between & (between - 1)) && (between & own)) pinned |= between;
+        }
+        return pinned;
+    }
+    uint64_t pinnedMen(int colour) const { return colour == WHITE ? pinnedMen<WHITE>() : pinnedMen<BLACK>(); }
+    // Whether m, made out of check where `pinned` are the mover's pinned men, needs the
+    // test that the mover's king is safe.
+    static bool mayExposeKing(const Move& m, uint64_t pinned) {
+        return (pinned & squareMask[m.from()]) || m.getPiece() == KING || m.isEpCapture();
+    }
     int pinnedByBlackPiece(int sq, int kingSq) const;
     int pinnedByWhitePiece(int sq, int kingSq) const;
     int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, wKingSquare); }

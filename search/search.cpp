@@ -750,13 +750,16 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     int type = TT_UPPER;
     bool firstMove = true;
     int legal = 0;
+    // Evasions are legal as generated; otherwise only the moves that may expose the
+    // king are tested.
+    const uint64_t pinned = inCheck ? 0 : b->pinnedMen(b->side);
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
         // Above the frontier the child is a full node (razoring aside), which probes
         // the table: its slots load while the move is tested.
         if (depth >= FRONTIER_DEPTH) prefetchTT(b);
-        if (!inCheck && !b->positionLegal()) {
+        if (!inCheck && Board::mayExposeKing(move, pinned) && !b->positionLegal()) {
             b->takebackmove();
             continue;
         }
