@@ -216,7 +216,9 @@ inline void Board::takebackT(const Move& m) {
     toggleSpecial<US, false>(mv, P, from, to, mTo);
 }
 
-inline void Board::makemove(const Move& m) {
+// The search's loops make and take back through these two: inlined there, they
+// spare a call and the spills around it at every move.
+__attribute__((always_inline)) inline void Board::makemove(const Move& m) {
     if (m.isNullMove()) {
         makeNull();
         return;
@@ -225,7 +227,7 @@ inline void Board::makemove(const Move& m) {
     else makeT<BLACK>(m);
 }
 
-inline void Board::takebackmove() {
+__attribute__((always_inline)) inline void Board::takebackmove() {
     side = XSIDE(side);
     const Move m = popHistory().move;
     if (m.isNullMove()) {
