@@ -193,6 +193,15 @@ Search::Search(Board* b)
     std::memset(rootNodes, 0, sizeof rootNodes);
 }
 
+// Starts loading the pawn-hash slot of the position on the board when move, just
+// made, changed the pawn key (else the slot is its parent's): the quiescence node's
+// evaluation probes it first.
+inline void prefetchPawnSlot(const Board* b, const Move& move) {
+    if (!move.isPawnMove() && move.getCapturedPiece() != PAWN) return;
+    const PHash* p = b->ptt;
+    __builtin_prefetch(&p->table[b->zp1 & static_cast<uint32_t>(p->mask)]);
+}
+
 Search::~Search() { delete[] pv; }
 
 // The search of a child node at the depth left: quiescence below one ply.
@@ -757,8 +766,10 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
         // Above the frontier the child is a full node (razoring aside), which probes
-        // the table: its slots load while the move is tested.
+        // the table: its slots load while the move is tested. Below, the child is
+        // mostly a quiescence node, which evaluates.
         if (depth >= FRONTIER_DEPTH) prefetchTT(b);
+        else prefetchPawnSlot(b, move);
         if (!inCheck && Board::mayExposeKing(move, pinned) && !b->positionLegal()) {
             b->takebackmove();
             continue;
@@ -849,6 +860,7 @@ int Search::quiescence(int ply, int alpha, int beta) {
             if (s < 0 || s < delta) continue;
         }
         b->makemove(m);
+        prefetchPawnSlot(b, m);
         if (!b->positionLegal()) {
             b->takebackmove();
             continue;
