@@ -395,7 +395,7 @@ private:
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
     template <int C, class... Squares> void toggleOccupancy(uint64_t plain, Squares... sq);
-    template <int C> void toggleMan(BitBoard& pieces, int sq, uint64_t mask);
+    template <int C> void toggleMan(BitBoard& board, int sq, uint64_t mask);
     template <int C> void kindLost(int piece);
     template <int C> void kindGained(int piece);
     template <int C> void manLost(int piece, int value);

@@ -38,9 +38,9 @@ __attribute__((always_inline)) inline void Board::toggleOccupancy(uint64_t plain
 // A man of colour C put on or taken off sq (mask: its square's mask): the four
 // occupancy layouts and its piece board.
 template <int C>
-__attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, int sq, uint64_t mask) {
+__attribute__((always_inline)) inline void Board::toggleMan(BitBoard& board, int sq, uint64_t mask) {
     toggleOccupancy<C>(mask, sq);
-    pieces ^= mask;
+    board ^= mask;
 }
 
 // Colour C's count of a kind one down; the signature loses the kind with its last man.
