@@ -1,16 +1,16 @@
 #include "board/board.h"
 
-// Pinned against kingSq by a slider of colour BY: the line kind, 0 when not pinned.
 template <int BY>
 int Board::pinnedBy(int sq, int kingSq) const {
     int k = direction[sq][kingSq];
     if (k == NO_LINE) return 0;
     uint64_t a = lineAttacks(sq, k);
     if (!(a & squareMask[kingSq])) return 0;
-    const uint64_t queens = BY == WHITE ? wQueens : bQueens;
-    uint64_t sliders = isRankOrFile(k) ? ((BY == WHITE ? wRooks : bRooks) | queens) : ((BY == WHITE ? wBishops : bBishops) | queens);
+    const uint64_t sliders = isRankOrFile(k) ? rooksQueens(BY) : bishopsQueens(BY);
     return (a & sliders) ? k : 0;
 }
+template int Board::pinnedBy<WHITE>(int, int) const;
+template int Board::pinnedBy<BLACK>(int, int) const;
 
 int Board::pinnedByBlackPiece(int sq, int kingSq) const { return pinnedBy<BLACK>(sq, kingSq); }
 int Board::pinnedByWhitePiece(int sq, int kingSq) const { return pinnedBy<WHITE>(sq, kingSq); }
@@ -22,16 +22,16 @@ bool Board::moveLegal(const Move& m) {
     if (from > 63 || to > 63) return false;  // a damaged word must not index the tables
     uint64_t occ = wPieces | bPieces;
     if (piece == KING) {
-        if (from != (US == WHITE ? wKingSquare : bKingSquare)) return false;
-    } else if (piece < PAWN || piece > KING || !(*pieceBoards[US][piece] & squareMask[from])) {
+        if (from != kingSquare(US)) return false;
+    } else if (piece < PAWN || piece > KING || !(pieces(US, piece) & squareMask[from])) {
         return false;
     }
     emptySquares = ~occ;
     if (m.isCapture()) {
         int x = m.getCapturedPiece();
         if (x == KING) {
-            if (to != (US == WHITE ? bKingSquare : wKingSquare)) return false;
-        } else if (x < PAWN || x > KING || !(*pieceBoards[THEM][x] & squareMask[to])) {
+            if (to != kingSquare(THEM)) return false;
+        } else if (x < PAWN || x > KING || !(pieces(THEM, x) & squareMask[to])) {
             return false;
         }
     } else if (occ & squareMask[to]) {

@@ -26,7 +26,7 @@ Board* Board::getHandle() {
 }
 
 Board::Board(long long hashSize, long long pawnHashSize, SizeSource sizes)
-    : side(0), wKingSquare(0), bKingSquare(0), plyCount(0), irreversibleCount(0), fifty(0), castle(0), ep(0),
+    : side(0), wKingSquare(0), bKingSquare(0), plyCount(0), counters{0, 0, 0, 0},
       wCastled(0), bCastled(0), zPair(0), zpPair(0), tt(nullptr), ptt(nullptr) {
     wPieces = bPieces = wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
     wPawns = bPawns = wRooks = bRooks = wQueens = bQueens = 0;
@@ -40,15 +40,6 @@ Board::Board(long long hashSize, long long pawnHashSize, SizeSource sizes)
     }
     currentList = &moveStacks[0];
     std::memset(&history, 0, sizeof history);
-
-    for (auto& row : pieceBoards)
-        for (auto& p : row) p = nullptr;
-    BitBoard* white[KING + 1] = {nullptr, &wPawns, &wKnights, &wBishops, &wRooks, &wQueens, &wKing};
-    BitBoard* black[KING + 1] = {nullptr, &bPawns, &bKnights, &bBishops, &bRooks, &bQueens, &bKing};
-    for (int p = NO_PIECE; p <= KING; ++p) {
-        pieceBoards[WHITE][p] = white[p];
-        pieceBoards[BLACK][p] = black[p];
-    }
 
     std::cout << "#Initializing board" << std::endl;
     init();
@@ -100,10 +91,9 @@ void Board::initBitBoardsFromByteBoard(const ByteBoard& bb) {
     for (int sq = 0; sq < 64; ++sq) {
         int c = bb.getColor(sq), p = bb.getPiece(sq);
         if ((c != BLACK && c != WHITE) || p < PAWN || p > KING) continue;
-        *pieceBoards[c][p] |= squareMask[sq];
-        if (c == WHITE) wPieces |= squareMask[sq];
-        else bPieces |= squareMask[sq];
-        if (p == KING) (c == WHITE ? wKingSquare : bKingSquare) = sq;
+        pieces(c, p) |= squareMask[sq];
+        pieces(c) |= squareMask[sq];
+        if (p == KING) kingSquare(c) = sq;
     }
     wPiec90C = bPiec90C = wPiec45C = bPiec45C = wPiec45AC = bPiec45AC = 0;
     for (int sq = 0; sq < 64; ++sq) {
@@ -137,8 +127,8 @@ void Board::initPositionData() {
 void Board::initStatsFromBitboards() {
     stats = PositionStats();
     for (int p = PAWN; p <= QUEEN; ++p) {
-        stats.count(WHITE, p) = popCount(*pieceBoards[WHITE][p]);
-        stats.count(BLACK, p) = popCount(*pieceBoards[BLACK][p]);
+        stats.count(WHITE, p) = popCount(pieces(WHITE, p));
+        stats.count(BLACK, p) = popCount(pieces(BLACK, p));
     }
     stats.nWhitePieces = 1;
     stats.bBlackPieces = 1;

@@ -42,6 +42,15 @@ constexpr const char* SWITCH_IN_CHECK_MESSAGE = "the side not to move would be i
 constexpr long long DEFAULT_HASH_SIZE = 20000000;
 constexpr long long DEFAULT_PAWN_HASH_SIZE = 4000000;
 
+// The squares a pawn of the colour attacks from each square; read for the other colour,
+// the squares from which such a pawn attacks it.
+inline const uint64_t* pawnAttacksOf(int colour) { return colour == WHITE ? whitePawnAttacks : blackPawnAttacks; }
+// The squares between king and rook that a castling needs empty.
+inline uint64_t castlePath(int colour, bool kingSide) {
+    return colour == WHITE ? (kingSide ? wShortCastlePath : wLongCastlePath)
+                           : (kingSide ? bShortCastlePath : bLongCastlePath);
+}
+
 struct PositionStats {
     union {
         // Piece counts by slot: piece code for White, piece code + BLACK_SLOTS for Black.
@@ -64,19 +73,30 @@ struct PositionStats {
     }
     // Black's counts follow a slot for each of White's piece codes.
     static constexpr int BLACK_SLOTS = KING + 1;
-    // Count of a piece kind (PAWN..QUEEN) of WHITE, or else of Black.
-    int& count(int colour, int piece) { return slot[colour == WHITE ? piece : piece + BLACK_SLOTS]; }
-    int count(int colour, int piece) const { return slot[colour == WHITE ? piece : piece + BLACK_SLOTS]; }
+    // Count of a piece kind (PAWN..QUEEN) of a colour.
+    int& count(int colour, int piece) { return slot[piece + BLACK_SLOTS * colourIndex(colour)]; }
+    int count(int colour, int piece) const { return slot[piece + BLACK_SLOTS * colourIndex(colour)]; }
+    // A colour's men, king included, and its material signature: White's slot, then Black's.
+    static constexpr int MEN_SLOT = 14, SIGNATURE_SLOT = 17;
+    int& men(int colour) { return slot[MEN_SLOT + colourIndex(colour)]; }
+    int men(int colour) const { return slot[MEN_SLOT + colourIndex(colour)]; }
+    int& signature(int colour) { return slot[SIGNATURE_SLOT + colourIndex(colour)]; }
+    int signature(int colour) const { return slot[SIGNATURE_SLOT + colourIndex(colour)]; }
 };
 
-// What a take back needs. The counters are kept whole, so a fifty-move count
-// of 256 or more comes back intact.
-struct HistoryEntry {
-    Move move;  // 0 = null move
+// The counters a take back restores, saved and restored as one block. They are kept
+// whole, so a fifty-move count of 256 or more comes back intact.
+struct Counters {
     int irreversibleCount;
     int fifty;
     int castle;
     int ep;
+};
+
+// What a take back needs.
+struct HistoryEntry {
+    Move move;  // 0 = null move
+    Counters counters;
 };
 
 struct History {
@@ -87,19 +107,34 @@ struct History {
 class Board {
 public:
     int side;  // WHITE or BLACK
-    int wKingSquare;
-    int bKingSquare;
+    // Each pair of colour fields also as a table by colourIndex (White first).
+    union {
+        struct {
+            int wKingSquare;
+            int bKingSquare;
+        };
+        int kingSquares[2];
+    };
     int plyCount;
-    // The four a take back restores, side by side and in HistoryEntry's order,
-    // so that make and take back copy them as one block.
-    int irreversibleCount;
-    int fifty;
-    int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
-    // En-passant target square, 0 = none. A double step sets it whether or not a
-    // pawn can capture there; set-up keeps only a square a double step can have left.
-    int ep;
-    uint8_t wCastled;
-    uint8_t bCastled;
+    // The four a take back restores, also as one block.
+    union {
+        struct {
+            int irreversibleCount;
+            int fifty;
+            int castle;  // CASTLE_* bits: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+            // En-passant target square, 0 = none. A double step sets it whether or not a
+            // pawn can capture there; set-up keeps only a square a double step can have left.
+            int ep;
+        };
+        Counters counters;
+    };
+    union {
+        struct {
+            uint8_t wCastled;
+            uint8_t bCastled;
+        };
+        uint8_t castledFlags[2];
+    };
     // Each pair of keys also as one word (z1 and zp1 the low halves), for make and
     // take back; x86-64 is little-endian.
     union {
@@ -178,6 +213,24 @@ public:
     Hash* getTT() const { return tt; }
     PHash* getPTT() const { return ptt; }
 
+    // ---- the fields by colour (and piece kind) ----
+    // A colour's men of a kind (PAWN..KING), all its men, and its occupancy in the
+    // rotated layouts (through the tables below the class).
+    BitBoard& pieces(int colour, int kind);
+    uint64_t pieces(int colour, int kind) const;
+    BitBoard& pieces(int colour);
+    uint64_t pieces(int colour) const;
+    BitBoard& occupied90(int colour);
+    BitBoard& occupied45C(int colour);
+    BitBoard& occupied45AC(int colour);
+    // A colour's rooks and queens, and its bishops and queens.
+    uint64_t rooksQueens(int colour) const { return pieces(colour, ROOK) | pieces(colour, QUEEN); }
+    uint64_t bishopsQueens(int colour) const { return pieces(colour, BISHOP) | pieces(colour, QUEEN); }
+    int& kingSquare(int colour) { return kingSquares[colourIndex(colour)]; }
+    int kingSquare(int colour) const { return kingSquares[colourIndex(colour)]; }
+    uint8_t& castled(int colour) { return castledFlags[colourIndex(colour)]; }
+    uint8_t castled(int colour) const { return castledFlags[colourIndex(colour)]; }
+
     // ---- make, take back, repetition ----
     void makemove(const Move& m);  // the empty move plays a null move
     void takebackmove();
@@ -240,26 +293,21 @@ public:
     // costs the search's move loop the inlining of make and take back.
     template <int BY>
     __attribute__((always_inline)) bool attackedBy(int sq) const {
-        const uint64_t* pawnFrom = BY == WHITE ? blackPawnAttacks : whitePawnAttacks;
-        if ((pawnFrom[sq] & (BY == WHITE ? wPawns : bPawns)) || (knightMoves[sq] & (BY == WHITE ? wKnights : bKnights)))
-            return true;
-        const uint64_t queens = BY == WHITE ? wQueens : bQueens;
-        uint64_t rq = (BY == WHITE ? wRooks : bRooks) | queens;
+        if ((pawnAttacksOf(XSIDE(BY))[sq] & pieces(BY, PAWN)) || (knightMoves[sq] & pieces(BY, KNIGHT))) return true;
+        const uint64_t rq = rooksQueens(BY);
         if ((rq & rookLines[sq]) && (rankFileAttacks(sq) & rq)) return true;
-        uint64_t bq = (BY == WHITE ? wBishops : bBishops) | queens;
+        const uint64_t bq = bishopsQueens(BY);
         if ((bq & bishopLines[sq]) && (diagAttacks(sq) & bq)) return true;
-        return (kingMoves[sq] & (BY == WHITE ? wKing : bKing)) != 0;
+        return (kingMoves[sq] & pieces(BY, KING)) != 0;
     }
     bool isAttacked(int sq, int byColour) const {
         return byColour == WHITE ? attackedBy<WHITE>(sq) : attackedBy<BLACK>(sq);
     }
     bool kingAttacked(int colour) const {
-        return colour == WHITE ? isAttacked(wKingSquare, BLACK) : isAttacked(bKingSquare, WHITE);
+        return colour == WHITE ? attackedBy<BLACK>(wKingSquare) : attackedBy<WHITE>(bKingSquare);
     }
     // After a move: the king of the side that just moved is safe.
-    bool positionLegal() const {
-        return side == BLACK ? !isAttacked(wKingSquare, BLACK) : !isAttacked(bKingSquare, WHITE);
-    }
+    bool positionLegal() const { return !kingAttacked(XSIDE(side)); }
     // Makes m, runs step on the position after it when the mover's king is safe
     // there, and takes m back.
     template <class Step>
@@ -277,13 +325,13 @@ public:
     // The piece code of colour C's man on sq, tested pawn first; NO_PIECE when there is none.
     template <int C>
     int pieceOn(int sq) const {
-        uint64_t m = squareMask[sq];
-        if ((C == WHITE ? wPawns : bPawns) & m) return PAWN;
-        if ((C == WHITE ? wKnights : bKnights) & m) return KNIGHT;
-        if ((C == WHITE ? wBishops : bBishops) & m) return BISHOP;
-        if ((C == WHITE ? wRooks : bRooks) & m) return ROOK;
-        if ((C == WHITE ? wQueens : bQueens) & m) return QUEEN;
-        if ((C == WHITE ? wKing : bKing) & m) return KING;
+        const uint64_t m = squareMask[sq];
+        if (pieces(C, PAWN) & m) return PAWN;
+        if (pieces(C, KNIGHT) & m) return KNIGHT;
+        if (pieces(C, BISHOP) & m) return BISHOP;
+        if (pieces(C, ROOK) & m) return ROOK;
+        if (pieces(C, QUEEN) & m) return QUEEN;
+        if (pieces(C, KING) & m) return KING;
         return NO_PIECE;
     }
     int getWhitePieceFromBBs(int sq) const { return pieceOn<WHITE>(sq); }
@@ -293,15 +341,37 @@ public:
     template <int US, bool KING_SIDE>
     bool castleOpen() const {
         constexpr CastleSquares cs = castleSquares(US, KING_SIDE);
-        const uint64_t path = US == WHITE ? (KING_SIDE ? wShortCastlePath : wLongCastlePath)
-                                          : (KING_SIDE ? bShortCastlePath : bLongCastlePath);
+        const uint64_t path = castlePath(US, KING_SIDE);
         // The king's way from the a-file side, then its own square.
         constexpr int WAY1 = cs.kingTo < cs.rookTo ? cs.kingTo : cs.rookTo;
         constexpr int WAY2 = cs.kingTo < cs.rookTo ? cs.rookTo : cs.kingTo;
         return (castle & cs.right) && !(path & (wPieces | bPieces)) &&
-               ((US == WHITE ? wKing : bKing) & squareMask[cs.kingFrom]) &&
-               ((US == WHITE ? wRooks : bRooks) & squareMask[cs.rookFrom]) && !isAttacked(WAY1, XSIDE(US)) &&
-               !isAttacked(WAY2, XSIDE(US)) && !isAttacked(cs.kingFrom, XSIDE(US));
+               (pieces(US, KING) & squareMask[cs.kingFrom]) && (pieces(US, ROOK) & squareMask[cs.rookFrom]) &&
+               !isAttacked(WAY1, XSIDE(US)) && !isAttacked(WAY2, XSIDE(US)) && !isAttacked(cs.kingFrom, XSIDE(US));
+    }
+    // Pinned against kingSq by a slider of colour BY: the line kind, 0 when not pinned.
+    template <int BY> int pinnedBy(int sq, int kingSq) const;
+    // Men of colour US that stand alone between their king and an enemy slider of the
+    // line's kind. Out of check, a move of any other man (not the king, not en passant)
+    // cannot leave the king attacked.
+    template <int US>
+    uint64_t pinnedMen() const {
+        const int k = kingSquare(US);
+        const uint64_t own = pieces(US);
+        const uint64_t occ = wPieces | bPieces;
+        uint64_t sliders = (rookLines[k] & rooksQueens(XSIDE(US))) | (bishopLines[k] & bishopsQueens(XSIDE(US)));
+        uint64_t pinned = 0;
+        while (sliders) {
+            const uint64_t between = betweenSquares[k][popLow(sliders)] & occ;
+            if (between && !(between & (between - 1)) && (between & own)) pinned |= between;
+        }
+        return pinned;
+    }
+    uint64_t pinnedMen(int colour) const { return colour == WHITE ? pinnedMen<WHITE>() : pinnedMen<BLACK>(); }
+    // Whether m, made out of check where `pinned` are the mover's pinned men, needs the
+    // test that the mover's king is safe.
+    static bool mayExposeKing(const Move& m, uint64_t pinned) {
+        return (pinned & squareMask[m.from()]) || m.getPiece() == KING || m.isEpCapture();
     }
     int pinnedByBlackPiece(int sq, int kingSq) const;
     int pinnedByWhitePiece(int sq, int kingSq) const;
@@ -335,33 +405,46 @@ public:
     // ---- end FEN set-up, dumps and move text ----
 
 private:
-    BitBoard* pieceBoards[3][7];  // [colour][piece]: the piece boards by colour and kind
     void makeNull();
     template <int US> void makeT(const Move& m);
     template <int US> void takebackT(const Move& m);
     template <int C, class... Squares> void toggleOccupancy(uint64_t plain, Squares... sq);
-    template <int C> void toggleMan(BitBoard& pieces, int sq, uint64_t mask);
+    template <int C> void toggleMan(BitBoard& board, int sq, uint64_t mask);
     template <int C> void kindLost(int piece);
     template <int C> void kindGained(int piece);
     template <int C> void manLost(int piece, int value);
     template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
-    // The hash tables' key pairs, handed to the make and take-back steps.
-    using KeyPairs = uint64_t[2][7][64];
-    using PawnKeyPairs = uint64_t[2][64];
-    template <int US, bool MAKE>
-    void toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X, int to, uint64_t mTo);
-    template <int US, bool MAKE> void toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP, int to);
-    template <int US, bool MAKE>
-    void togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q, int to, uint64_t mTo);
-    template <int US, bool MAKE>
-    void togglePieceMove(const KeyPairs& KP, Move mv, int P, int from, int to, uint64_t mFrom, uint64_t mTo);
+    template <int US, bool MAKE> void toggleCaptured(int X, int to, uint64_t mTo);
+    template <int US, bool MAKE> void toggleEpCapture(int to);
+    template <int US, bool MAKE> void togglePromotion(int Q, int to, uint64_t mTo);
+    template <int US> void toggleMove(int P, int from, int to, uint64_t mMove);
+    template <int US, bool MAKE> void toggleSpecial(Move mv, int P, int from, int to, uint64_t mTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
-    template <int BY> int pinnedBy(int sq, int kingSq) const;
     template <int US> bool moveLegal(const Move& m);
 };
+
+// The bitboard fields by colour index and piece code (code 0: the occupancy), and the
+// occupancy's rotated layouts by colour index: offsets, so that a colour and a kind
+// known at compile time read the field itself.
+inline constexpr BitBoard Board::*const PIECE_BOARDS[2][KING + 1] = {
+    {&Board::wPieces, &Board::wPawns, &Board::wKnights, &Board::wBishops, &Board::wRooks, &Board::wQueens,
+     &Board::wKing},
+    {&Board::bPieces, &Board::bPawns, &Board::bKnights, &Board::bBishops, &Board::bRooks, &Board::bQueens,
+     &Board::bKing}};
+inline constexpr BitBoard Board::*const ROTATED_BOARDS[3][2] = {{&Board::wPiec90C, &Board::bPiec90C},
+                                                              {&Board::wPiec45C, &Board::bPiec45C},
+                                                              {&Board::wPiec45AC, &Board::bPiec45AC}};
+
+inline BitBoard& Board::pieces(int colour, int kind) { return this->*PIECE_BOARDS[colourIndex(colour)][kind]; }
+inline uint64_t Board::pieces(int colour, int kind) const { return this->*PIECE_BOARDS[colourIndex(colour)][kind]; }
+inline BitBoard& Board::pieces(int colour) { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
+inline uint64_t Board::pieces(int colour) const { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
+inline BitBoard& Board::occupied90(int colour) { return this->*ROTATED_BOARDS[0][colourIndex(colour)]; }
+inline BitBoard& Board::occupied45C(int colour) { return this->*ROTATED_BOARDS[1][colourIndex(colour)]; }
+inline BitBoard& Board::occupied45AC(int colour) { return this->*ROTATED_BOARDS[2][colourIndex(colour)]; }
 
 // z1 of a null move is XORed with this word (z2 stays).
 constexpr uint32_t NULL_MOVE_KEY = 0xCCAFFECCu;

@@ -12,13 +12,11 @@ constexpr Scan TARGET = US == WHITE ? LOW_FIRST : HIGH_FIRST;
 // The enemy men that attack US's king on k.
 template <int US>
 inline uint64_t checkersOf(const Board& b, int k) {
-    const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns, tKnights = US == WHITE ? b.bKnights : b.wKnights;
-    const uint64_t tRQ = US == WHITE ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens);
-    const uint64_t tBQ = US == WHITE ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens);
-    const uint64_t tKing = US == WHITE ? b.bKing : b.wKing;
-    // Squares from which an enemy pawn attacks a square.
-    const uint64_t* theirPawnFrom = US == WHITE ? whitePawnAttacks : blackPawnAttacks;
-    uint64_t checkers = (theirPawnFrom[k] & tPawns) | (knightMoves[k] & tKnights) | (kingMoves[k] & tKing);
+    constexpr int THEM = XSIDE(US);
+    const uint64_t tRQ = b.rooksQueens(THEM), tBQ = b.bishopsQueens(THEM);
+    // Squares from which an enemy pawn attacks a square: those our pawn would attack.
+    uint64_t checkers = (pawnAttacksOf(US)[k] & b.pieces(THEM, PAWN)) | (knightMoves[k] & b.pieces(THEM, KNIGHT)) |
+                        (kingMoves[k] & b.pieces(THEM, KING));
     if (tRQ & rookLines[k]) checkers |= b.rankFileAttacks(k) & tRQ;
     if (tBQ & bishopLines[k]) checkers |= b.diagAttacks(k) & tBQ;
     return checkers;
@@ -32,7 +30,7 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
     // The line kinds of the first two checkers (none for a pawn or a knight).
     int d1 = NO_LINE, d2 = NO_LINE;
     {
-        const uint64_t tPawns = US == WHITE ? b.bPawns : b.wPawns;
+        const uint64_t tPawns = b.pieces(XSIDE(US), PAWN);
         uint64_t c = checkers;
         for (int i = 0; i < 2 && c; ++i) {
             int sq = popNext<FIRST<US>>(c);
@@ -40,7 +38,7 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
             (i == 0 ? d1 : d2) = kind;
         }
     }
-    uint64_t targets = kingMoves[k] & ~(US == WHITE ? b.wPieces : b.bPieces);
+    uint64_t targets = kingMoves[k] & ~b.pieces(US);
     while (targets) {
         int t = popNext<FIRST<US>>(targets);
         uint64_t mt = squareMask[t];
@@ -61,11 +59,10 @@ inline void pushKingEscapes(const Board& b, MoveStack& l, int k, uint64_t checke
 // on the en-passant square the pawns that capture onto it. Sliders in both cases.
 template <int US>
 inline uint64_t moversTo(const Board& b, int s, int c) {
-    const uint64_t uPawns = US == WHITE ? b.wPawns : b.bPawns, uKnights = US == WHITE ? b.wKnights : b.bKnights;
-    const uint64_t uRQ = US == WHITE ? (b.wRooks | b.wQueens) : (b.bRooks | b.bQueens);
-    const uint64_t uBQ = US == WHITE ? (b.wBishops | b.wQueens) : (b.bBishops | b.bQueens);
+    const uint64_t uPawns = b.pieces(US, PAWN), uKnights = b.pieces(US, KNIGHT);
+    const uint64_t uRQ = b.rooksQueens(US), uBQ = b.bishopsQueens(US);
     // Squares from which a pawn of ours attacks a square.
-    const uint64_t* ourPawnFrom = US == WHITE ? blackPawnAttacks : whitePawnAttacks;
+    const uint64_t* ourPawnFrom = pawnAttacksOf(XSIDE(US));
     uint64_t movers;
     if (s == c) {
         movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
@@ -101,7 +98,7 @@ inline bool epLegal(Board& b, const Move& m) {
 // (piece p on c) when s is c, else an interposition. Pawns onto the last rank promote.
 template <int US>
 inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k) {
-    if ((US == WHITE ? b.pinnedByBlackPiece(r, k) : b.pinnedByWhitePiece(r, k)) != 0) return;
+    if (b.pinnedBy<XSIDE(US)>(r, k) != 0) return;
     const int piece = b.pieceOn<US>(r);
     Move m = s == c ? captureMove(r, s, piece, p) : Move(r, s, piece, 0);
     if (piece != PAWN) {
@@ -127,10 +124,10 @@ template <int US>
 inline void pushEpOfChecker(Board& b, MoveStack& l, int c) {
     const int ep = b.ep;
     if (!ep || c != ep - forwardStep(US)) return;
-    uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[ep] & (US == WHITE ? b.wPawns : b.bPawns);
+    uint64_t f = pawnAttacksOf(XSIDE(US))[ep] & b.pieces(US, PAWN);
     while (f) {
         int r = popNext<TARGET<US>>(f);
-        if ((US == WHITE ? b.pinnedToWhiteKing(r) : b.pinnedToBlackKing(r)) != 0) continue;
+        if (b.pinnedBy<XSIDE(US)>(r, b.kingSquare(US)) != 0) continue;
         const Move m = epCaptureMove(r, ep);
         if (epLegal<US>(b, m)) l.push(m);
     }
@@ -153,7 +150,7 @@ void Board::genEvasions(int ply) {
     currentList = &l;
     emptySquares = ~(wPieces | bPieces);
 
-    const int k = US == WHITE ? wKingSquare : bKingSquare;
+    const int k = kingSquare(US);
     const uint64_t checkers = checkersOf<US>(*this, k);
     pushKingEscapes<US>(*this, l, k, checkers);
     if (popCount(checkers) != 1) return;

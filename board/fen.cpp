@@ -73,7 +73,7 @@ uint64_t attackersOf(const ByteBoard& bb, int k, int by) {
         const bool slides = (((p == ROOK || p == QUEEN) && (rookLines[k] & m)) ||
                              ((p == BISHOP || p == QUEEN) && (bishopLines[k] & m))) &&
                             !(betweenSquares[sq][k] & occ);
-        if (slides || (p == PAWN && ((by == WHITE ? whitePawnAttacks[sq] : blackPawnAttacks[sq]) & target)) ||
+        if (slides || (p == PAWN && (pawnAttacksOf(by)[sq] & target)) ||
             (p == KNIGHT && (knightMoves[sq] & target)) || (p == KING && (kingMoves[sq] & target)))
             found |= m;
     }

@@ -7,10 +7,7 @@ __attribute__((always_inline)) inline void Board::pushHistory(const Move& m) {
     int n = plyCount;
     HistoryEntry& h = history.entries[n];
     h.move = m;
-    h.irreversibleCount = irreversibleCount;
-    h.fifty = fifty;
-    h.castle = castle;
-    h.ep = ep;
+    h.counters = counters;
     history.z1Keys[n] = z1;
     plyCount = n + 1;
 }
@@ -19,54 +16,51 @@ __attribute__((always_inline)) inline void Board::pushHistory(const Move& m) {
 __attribute__((always_inline)) inline const HistoryEntry& Board::popHistory() {
     int n = --plyCount;
     const HistoryEntry& h = history.entries[n];
-    irreversibleCount = h.irreversibleCount;
-    fifty = h.fifty;
-    castle = h.castle;
-    ep = h.ep;
+    counters = h.counters;
     return h;
 }
 
 // The small steps below XOR or add and subtract in pairs, so make and take back
 // share them. Always inlined: as calls they would change how the compiler inlines
-// make and take back into the search and perft loops.
+// make and take back into the search and perft loops. The keys are read from the
+// tables at fixed addresses, indexed by colourIndex.
 
 // Colour C's occupancy in its four layouts, for men put on or taken off the
 // squares sq (plain: their masks). A man going from a to b toggles both squares.
 template <int C, class... Squares>
 __attribute__((always_inline)) inline void Board::toggleOccupancy(uint64_t plain, Squares... sq) {
-    (C == WHITE ? wPieces : bPieces) ^= plain;
-    (C == WHITE ? wPiec90C : bPiec90C) ^= (mask90[sq] | ...);
-    (C == WHITE ? wPiec45C : bPiec45C) ^= (mask45C[sq] | ...);
-    (C == WHITE ? wPiec45AC : bPiec45AC) ^= (mask45AC[sq] | ...);
+    pieces(C) ^= plain;
+    occupied90(C) ^= (mask90[sq] | ...);
+    occupied45C(C) ^= (mask45C[sq] | ...);
+    occupied45AC(C) ^= (mask45AC[sq] | ...);
 }
 
 // A man of colour C put on or taken off sq (mask: its square's mask): the four
 // occupancy layouts and its piece board.
 template <int C>
-__attribute__((always_inline)) inline void Board::toggleMan(BitBoard& pieces, int sq, uint64_t mask) {
+__attribute__((always_inline)) inline void Board::toggleMan(BitBoard& board, int sq, uint64_t mask) {
     toggleOccupancy<C>(mask, sq);
-    pieces ^= mask;
+    board ^= mask;
 }
 
 // Colour C's count of a kind one down; the signature loses the kind with its last man.
 template <int C>
 __attribute__((always_inline)) inline void Board::kindLost(int piece) {
-    if (--stats.count(C, piece) == 0)
-        (C == WHITE ? stats.wSignature : stats.bSignature) &= signatureClear[piece];
+    if (--stats.count(C, piece) == 0) stats.signature(C) &= signatureClear[piece];
 }
 
 // Colour C's count of a kind one up, and the kind in its signature.
 template <int C>
 __attribute__((always_inline)) inline void Board::kindGained(int piece) {
     ++stats.count(C, piece);
-    (C == WHITE ? stats.wSignature : stats.bSignature) |= signatureBit[piece];
+    stats.signature(C) |= signatureBit[piece];
 }
 
 // A man of colour C worth value off the board: the men, its kind's count and the
 // material balance (White's view).
 template <int C>
 __attribute__((always_inline)) inline void Board::manLost(int piece, int value) {
-    --(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    --stats.men(C);
     kindLost<C>(piece);
     stats.materialBalance -= (C == WHITE ? 1 : -1) * value;
 }
@@ -74,7 +68,7 @@ __attribute__((always_inline)) inline void Board::manLost(int piece, int value) 
 // The same man back on the board.
 template <int C>
 __attribute__((always_inline)) inline void Board::manGained(int piece, int value) {
-    ++(C == WHITE ? stats.nWhitePieces : stats.bBlackPieces);
+    ++stats.men(C);
     kindGained<C>(piece);
     stats.materialBalance += (C == WHITE ? 1 : -1) * value;
 }
@@ -82,64 +76,55 @@ __attribute__((always_inline)) inline void Board::manGained(int piece, int value
 // The rook's half of a castling with the king arriving on kingTo.
 template <int US>
 __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+    constexpr int U = colourIndex(US);
     constexpr CastleSquares SHORT = castleSquares(US, true), LONG = castleSquares(US, false);
     const bool shortSide = kingTo == SHORT.kingTo;
     const int rf = shortSide ? SHORT.rookFrom : LONG.rookFrom;
     const int rt = shortSide ? SHORT.rookTo : LONG.rookTo;
     const uint64_t mr = squareMask[rf] | squareMask[rt];
-    (US == WHITE ? wRooks : bRooks) ^= mr;
+    pieces(US, ROOK) ^= mr;
     toggleOccupancy<US>(mr, rf, rt);
-    zPair ^= tt->keyPairs[U1][ROOK][rf] ^ tt->keyPairs[U1][ROOK][rt];
+    zPair ^= positionKeyPairs[U][ROOK][rf] ^ positionKeyPairs[U][ROOK][rt];
 }
 
-// The steps of a move other than a quiet piece move that make (MAKE) and take
-// back share: the same XORs either way; the counts and the king's square go the
-// way asked. Small steps rather than one shared body: a shared pawn step, or the
-// whole slow path as one, makes the compiler lay out take back worse (perft
-// about 1% more instructions).
+// The steps of a move beyond what every move does (toggleMove) that make (MAKE)
+// and take back share: the same XORs either way; the counts and the king's square
+// go the way asked.
 
 // The man captured on to (mTo: its mask), of kind X, off the board or back on it.
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::toggleCaptured(const KeyPairs& KP, const PawnKeyPairs& PKP, int X,
-                                                                 int to, uint64_t mTo) {
+__attribute__((always_inline)) inline void Board::toggleCaptured(int X, int to, uint64_t mTo) {
     constexpr int THEM = XSIDE(US);
-    constexpr int T1 = US == WHITE ? 1 : 0;  // key pairs of them
-    zPair ^= KP[T1][X][to];
-    if (X == PAWN) {
-        zpPair ^= PKP[T1][to];
-    }
+    constexpr int T = colourIndex(THEM);
+    zPair ^= positionKeyPairs[T][X][to];
+    if (X == PAWN) zpPair ^= pawnKeyPairs[T][to];
     if (MAKE) manLost<THEM>(X, pieceVal[X]);
     else manGained<THEM>(X, pieceVal[X]);
-    toggleMan<THEM>(*pieceBoards[THEM][X], to, mTo);
+    toggleMan<THEM>(pieces(THEM, X), to, mTo);
 }
 
-// En passant's victim, the pawn of them behind to, off the board or back on it;
-// our pawn's key on to.
+// En passant's victim, the pawn of them behind to, off the board or back on it.
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::toggleEpCapture(const KeyPairs& KP, const PawnKeyPairs& PKP,
-                                                                  int to) {
+__attribute__((always_inline)) inline void Board::toggleEpCapture(int to) {
     constexpr int THEM = XSIDE(US);
-    constexpr int U1 = US == WHITE ? 0 : 1;
-    constexpr int T1 = U1 ^ 1;
+    constexpr int T = colourIndex(THEM);
     const int c = to - forwardStep(US);
     const uint64_t mc = squareMask[c];
     if (MAKE) manLost<THEM>(PAWN, PAWN_VALUE);
     else manGained<THEM>(PAWN, PAWN_VALUE);
-    toggleMan<THEM>(US == WHITE ? bPawns : wPawns, c, mc);
-    zPair ^= KP[T1][PAWN][c];
-    zpPair ^= PKP[T1][c];
-    zPair ^= KP[U1][PAWN][to];
+    toggleMan<THEM>(pieces(THEM, PAWN), c, mc);
+    zPair ^= positionKeyPairs[T][PAWN][c];
+    zpPair ^= pawnKeyPairs[T][c];
 }
 
-// A promotion to Q on to (mTo: its mask): our pawn there becomes the piece, or back.
+// A promotion to Q on to (mTo: its mask): our pawn that toggleMove put there
+// becomes the piece, or back.
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::togglePromotion(const KeyPairs& KP, const PawnKeyPairs& PKP, int Q,
-                                                                  int to, uint64_t mTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
+__attribute__((always_inline)) inline void Board::togglePromotion(int Q, int to, uint64_t mTo) {
+    constexpr int U = colourIndex(US);
     constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
-    zPair ^= KP[U1][Q][to];
-    zpPair ^= PKP[U1][to];
+    zPair ^= positionKeyPairs[U][PAWN][to] ^ positionKeyPairs[U][Q][to];
+    zpPair ^= pawnKeyPairs[U][to];
     // The men stay: a pawn off, a piece on.
     if (MAKE) {
         kindLost<US>(PAWN);
@@ -149,103 +134,91 @@ __attribute__((always_inline)) inline void Board::togglePromotion(const KeyPairs
         kindLost<US>(Q);
     }
     stats.materialBalance += (MAKE ? SIGN : -SIGN) * (pieceVal[Q] - PAWN_VALUE);
-    (US == WHITE ? wPawns : bPawns) ^= mTo;
-    *pieceBoards[US][Q] ^= mTo;
+    pieces(US, PAWN) ^= mTo;
+    pieces(US, Q) ^= mTo;
 }
 
-// A piece P of US other than a pawn from from to to; a king's castling moves its rook too.
+// What every move does, made or taken back: the man P of US from from to to
+// (mMove: both squares' masks), its key and the occupancy.
+template <int US>
+__attribute__((always_inline)) inline void Board::toggleMove(int P, int from, int to, uint64_t mMove) {
+    constexpr int U = colourIndex(US);
+    zPair ^= positionKeyPairs[U][P][from] ^ positionKeyPairs[U][P][to];
+    toggleOccupancy<US>(mMove, from, to);
+    pieces(US, P) ^= mMove;
+}
+
+// The rest of a capture, a pawn move or a castling (the flag byte is not 0).
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::togglePieceMove(const KeyPairs& KP, const Move mv, int P, int from,
-                                                                  int to, uint64_t mFrom, uint64_t mTo) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
-    zPair ^= KP[U1][P][to];
-    *pieceBoards[US][P] ^= mFrom | mTo;
-    if (P == KING) {
-        (US == WHITE ? wKingSquare : bKingSquare) = MAKE ? to : from;
+__attribute__((always_inline)) inline void Board::toggleSpecial(const Move mv, int P, int from, int to,
+                                                                uint64_t mTo) {
+    constexpr int U = colourIndex(US);
+    if (MAKE) {
+        if (mv.isIrreversible()) {
+            fifty = 0;
+            ++irreversibleCount;
+        } else {
+            ++fifty;
+        }
+    }
+    if (mv.isCapture()) toggleCaptured<US, MAKE>(mv.getCapturedPiece(), to, mTo);
+    if (mv.isPawnMove()) {
+        zpPair ^= pawnKeyPairs[U][from] ^ pawnKeyPairs[U][to];
+        if (mv.isPawn2Squares()) {
+            if (MAKE) ep = from + forwardStep(US);
+        } else if (mv.isEpCapture()) {
+            toggleEpCapture<US, MAKE>(to);
+        } else if (mv.isPromotion()) {
+            togglePromotion<US, MAKE>(mv.getPromPiece(), to, mTo);
+        }
+    } else if (P == KING) {
+        kingSquare(US) = MAKE ? to : from;
         if (mv.isCastleMove()) {
-            (US == WHITE ? wCastled : bCastled) = MAKE ? 1 : 0;
+            castled(US) = MAKE ? 1 : 0;
             toggleCastleRook<US>(to);
         }
     }
 }
 
+// What every move shares comes first, so that the quiet path and the special one
+// do not each load and keep it.
 template <int US>
 inline void Board::makeT(const Move& m) {
-    constexpr int U1 = US == WHITE ? 0 : 1;  // key pairs of us
-    const auto& KP = tt->keyPairs;
-    const auto& PKP = ptt->keyPairs;
-
     const Move mv = m;  // read before the history entry is written
     const int from = mv.from(), to = mv.to(), P = mv.getPiece();
+    const uint64_t mTo = squareMask[to];
 
-    pushHistory(m);
-
+    pushHistory(mv);
     castle &= castleMask[from] & castleMask[to];
-    const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
-    if (mv.getSpecial() == 0 && P != KING) {
-        // The common case, a quiet move of a knight, bishop, rook or queen.
+    ep = 0;
+    toggleMove<US>(P, from, to, squareMask[from] | mTo);
+    side = XSIDE(US);
+    if (mv.getSpecial() == 0) {
+        // A quiet move of a piece.
         ++fifty;
-        ep = 0;
-        zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        toggleOccupancy<US>(mFrom | mTo, from, to);
-        *pieceBoards[US][P] ^= mFrom | mTo;
-        side = XSIDE(side);
+        if (P == KING) kingSquare(US) = to;
         return;
     }
-    if (mv.isIrreversible()) {
-        fifty = 0;
-        ++irreversibleCount;
-    } else {
-        ++fifty;
-    }
-    ep = mv.isPawn2Squares() ? from + forwardStep(US) : 0;
-
-    zPair ^= KP[U1][P][from];
-    toggleOccupancy<US>(mFrom | mTo, from, to);
-    if (mv.isCapture()) toggleCaptured<US, true>(KP, PKP, mv.getCapturedPiece(), to, mTo);
-    if (mv.isPawnMove()) {
-        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
-        zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (mv.isEpCapture()) toggleEpCapture<US, true>(KP, PKP, to);
-        else if (mv.isPromotion()) togglePromotion<US, true>(KP, PKP, mv.getPromPiece(), to, mTo);
-        else zPair ^= KP[U1][PAWN][to];
-    } else {
-        togglePieceMove<US, true>(KP, mv, P, from, to, mFrom, mTo);
-    }
-    side = XSIDE(side);
+    toggleSpecial<US, true>(mv, P, from, to, mTo);
 }
 
 template <int US>
 inline void Board::takebackT(const Move& m) {
-    constexpr int U1 = US == WHITE ? 0 : 1;
-    const auto& KP = tt->keyPairs;
-    const auto& PKP = ptt->keyPairs;
-
     const Move mv = m;
     const int from = mv.from(), to = mv.to(), P = mv.getPiece();
-    const uint64_t mFrom = squareMask[from], mTo = squareMask[to];
+    const uint64_t mTo = squareMask[to];
 
-    if (mv.getSpecial() == 0 && P != KING) {
-        zPair ^= KP[U1][P][from] ^ KP[U1][P][to];
-        toggleOccupancy<US>(mFrom | mTo, from, to);
-        *pieceBoards[US][P] ^= mFrom | mTo;
+    toggleMove<US>(P, from, to, squareMask[from] | mTo);
+    if (mv.getSpecial() == 0) {
+        if (P == KING) kingSquare(US) = from;
         return;
     }
-    zPair ^= KP[U1][P][from];
-    toggleOccupancy<US>(mFrom | mTo, from, to);
-    if (mv.isCapture()) toggleCaptured<US, false>(KP, PKP, mv.getCapturedPiece(), to, mTo);
-    if (mv.isPawnMove()) {
-        (US == WHITE ? wPawns : bPawns) ^= mFrom | mTo;
-        zpPair ^= PKP[U1][from] ^ PKP[U1][to];
-        if (mv.isEpCapture()) toggleEpCapture<US, false>(KP, PKP, to);
-        else if (mv.isPromotion()) togglePromotion<US, false>(KP, PKP, mv.getPromPiece(), to, mTo);
-        else zPair ^= KP[U1][PAWN][to];
-    } else {
-        togglePieceMove<US, false>(KP, mv, P, from, to, mFrom, mTo);
-    }
+    toggleSpecial<US, false>(mv, P, from, to, mTo);
 }
 
-inline void Board::makemove(const Move& m) {
+// The search's loops make and take back through these two: inlined there, they
+// spare a call and the spills around it at every move.
+__attribute__((always_inline)) inline void Board::makemove(const Move& m) {
     if (m.isNullMove()) {
         makeNull();
         return;
@@ -254,7 +227,7 @@ inline void Board::makemove(const Move& m) {
     else makeT<BLACK>(m);
 }
 
-inline void Board::takebackmove() {
+__attribute__((always_inline)) inline void Board::takebackmove() {
     side = XSIDE(side);
     const Move m = popHistory().move;
     if (m.isNullMove()) {

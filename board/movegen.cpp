@@ -16,11 +16,9 @@ inline void pushQuiet(Appender& l, int from, int piece, uint64_t t) {
 template <int US, int FAMILY, Scan M, Scan Q, Scan C>
 inline int genFamily(Board& b, bool quiet, bool caps) {
     Appender l(*b.currentList);
-    const uint64_t queens = FAMILY == KNIGHT ? 0 : uint64_t(US == WHITE ? b.wQueens : b.bQueens);
-    const uint64_t enemy = US == WHITE ? b.bPieces : b.wPieces;
-    uint64_t movers = FAMILY == ROOK     ? uint64_t(US == WHITE ? b.wRooks : b.bRooks) | queens
-                      : FAMILY == BISHOP ? uint64_t(US == WHITE ? b.wBishops : b.bBishops) | queens
-                                         : uint64_t(US == WHITE ? b.wKnights : b.bKnights);
+    const uint64_t queens = FAMILY == KNIGHT ? 0 : uint64_t(b.pieces(US, QUEEN));
+    const uint64_t enemy = b.pieces(XSIDE(US));
+    uint64_t movers = b.pieces(US, FAMILY) | queens;
     while (movers) {
         int from = popNext<M>(movers);
         int piece = (queens & squareMask[from]) ? QUEEN : FAMILY;
@@ -35,11 +33,11 @@ inline int genFamily(Board& b, bool quiet, bool caps) {
 template <int US, Scan S>
 inline int genKing(Board& b, bool all) {
     Appender l(*b.currentList);
-    if (!(US == WHITE ? b.wKing : b.bKing)) return 1;
-    const int from = US == WHITE ? b.wKingSquare : b.bKingSquare;
+    if (!b.pieces(US, KING)) return 1;
+    const int from = b.kingSquare(US);
     const uint64_t a = kingMoves[from];
     pushQuiet<S>(l, from, KING, a & b.emptySquares);
-    if (all && !pushCaptures<US, S>(l, b, from, KING, a & (US == WHITE ? b.bPieces : b.wPieces))) return 0;
+    if (all && !pushCaptures<US, S>(l, b, from, KING, a & b.pieces(XSIDE(US)))) return 0;
     if (b.castleOpen<US, true>()) l.push(castleMove(US, true));
     if (b.castleOpen<US, false>()) l.push(castleMove(US, false));
     return 1;
@@ -57,7 +55,7 @@ template <int US>
 inline void genPawnPushes(Board& b) {
     Appender l(*b.currentList);
     constexpr int BACK = -forwardStep(US);  // from the target back to the pawn
-    const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
+    const uint64_t pawns = b.pieces(US, PAWN);
     constexpr int SEVENTH = US == WHITE ? RANK_7 : RANK_2, THIRD = US == WHITE ? RANK_3 : RANK_6;
     uint64_t t = forward<US>(pawns & ~rowMask[SEVENTH], ONE_RANK) & b.emptySquares;
     // Single-step targets whose double step is open too.
@@ -78,14 +76,14 @@ inline int genPawnCaps(Board& b) {
     constexpr Scan PROMOTIONS = S == HIGH_FIRST ? LOW_FIRST : HIGH_FIRST;
     constexpr int BACK = -forwardStep(US);
     Appender l(*b.currentList);
-    const uint64_t pawns = US == WHITE ? b.wPawns : b.bPawns;
+    const uint64_t pawns = b.pieces(US, PAWN);
+    const uint64_t enemy = b.pieces(XSIDE(US));
     for (int wing = 0; wing < 2; ++wing) {
         // The step from the pawn to its target (a rank forward, a file aside), towards file a
         // first: the two add up where they go the same way, White's towards file a and
         // Black's towards file h.
         const int delta = (wing == 0) == (US == WHITE) ? ONE_RANK + ONE_FILE : ONE_RANK - ONE_FILE;
-        uint64_t t = forward<US>(pawns & (wing == 0 ? notFileA : notFileH), delta) &
-                     (US == WHITE ? b.bPieces : b.wPieces);
+        uint64_t t = forward<US>(pawns & (wing == 0 ? notFileA : notFileH), delta) & enemy;
         while (t) {
             int to = popNext<S>(t);
             int x = b.pieceOn<XSIDE(US)>(to);
@@ -100,7 +98,7 @@ inline int genPawnCaps(Board& b) {
         }
     }
     if (b.ep) {
-        uint64_t f = (US == WHITE ? blackPawnAttacks : whitePawnAttacks)[b.ep] & pawns;
+        uint64_t f = pawnAttacksOf(XSIDE(US))[b.ep] & pawns;
         while (f) l.push(epCaptureMove(popNext<S>(f), b.ep));
     }
     uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? RANK_7 : RANK_2], ONE_RANK) & b.emptySquares;
@@ -112,46 +110,55 @@ inline int genPawnCaps(Board& b) {
     return 1;
 }
 
-// Each colour's routines under one set of names, so that each order of generation
-// below is written once for both colours.
-template <int US>
-struct Routines;
-template <>
-struct Routines<WHITE> {
-    static constexpr int (Board::*pawnCaps)(int) = &Board::genWhitePawnCaps;
-    static constexpr int (Board::*fileRank)(int, bool) = &Board::genWhiteFileRankAttacks;
-    static constexpr int (Board::*diagonal)(int, bool) = &Board::genWhiteDiagonalAttacks;
-    static constexpr int (Board::*knight)(int, bool) = &Board::genWhiteKnightAttacks;
-    static constexpr int (Board::*king)(int, bool) = &Board::genWhiteKingAttacks;
-    static constexpr void (Board::*pawnPushes)(int) = &Board::genWhitePawnNonCaps;
-    static constexpr int (Board::*fileRankCaps)(int) = &Board::genWhiteFileRankCaps;
-    static constexpr int (Board::*diagonalCaps)(int) = &Board::genWhiteDiagonalCaps;
-};
-template <>
-struct Routines<BLACK> {
-    static constexpr int (Board::*pawnCaps)(int) = &Board::genBlackPawnCaps;
-    static constexpr int (Board::*fileRank)(int, bool) = &Board::genBlackFileRankAttacks;
-    static constexpr int (Board::*diagonal)(int, bool) = &Board::genBlackDiagonalAttacks;
-    static constexpr int (Board::*knight)(int, bool) = &Board::genBlackKnightAttacks;
-    static constexpr int (Board::*king)(int, bool) = &Board::genBlackKingAttacks;
-    static constexpr void (Board::*pawnPushes)(int) = &Board::genBlackPawnNonCaps;
-    static constexpr int (Board::*fileRankCaps)(int) = &Board::genBlackFileRankCaps;
-    static constexpr int (Board::*diagonalCaps)(int) = &Board::genBlackDiagonalCaps;
-};
-
-// Calls f with the routines of the side to move: gen and genPawnSliderCaps choose
-// the colour here (the evasions and the move picker choose it themselves).
-template <class F>
-inline void withSideToMove(Board& b, F&& f) {
-    if (b.side == WHITE) f(Routines<WHITE>());
-    else f(Routines<BLACK>());
-}
-
 // Makes list ply the current list, emptied when `clear`, and refreshes the empty squares.
 inline void startList(Board& b, int ply, bool clear) {
     if (clear) b.moveStacks[ply].count = 0;
     b.currentList = &b.moveStacks[ply];
     b.emptySquares = ~(b.wPieces | b.bPieces);
+}
+
+// White scans movers and targets from h1 towards a8, Black from a8 towards h1, but
+// for the quiet moves and the captures of Black's full rank-and-file routine, which
+// go from h1.
+template <int US>
+constexpr Scan SCAN = US == WHITE ? HIGH_FIRST : LOW_FIRST;
+
+template <int US>
+inline int fileRankMoves(Board& b, bool all) {
+    return genFamily<US, ROOK, SCAN<US>, HIGH_FIRST, HIGH_FIRST>(b, true, all);
+}
+template <int US>
+inline int diagonalMoves(Board& b, bool all) {
+    return genFamily<US, BISHOP, SCAN<US>, SCAN<US>, SCAN<US>>(b, true, all);
+}
+template <int US>
+inline int knightMovesOf(Board& b, bool all) {
+    return genFamily<US, KNIGHT, SCAN<US>, SCAN<US>, SCAN<US>>(b, true, all);
+}
+template <int US>
+inline int fileRankCaps(Board& b) {
+    return genFamily<US, ROOK, SCAN<US>, SCAN<US>, SCAN<US>>(b, false, true);
+}
+template <int US>
+inline int diagonalCaps(Board& b) {
+    return genFamily<US, BISHOP, SCAN<US>, SCAN<US>, SCAN<US>>(b, false, true);
+}
+
+template <int US>
+inline void genMoves(Board& b, bool all) {
+    if (all) genPawnCaps<US, SCAN<US>>(b);
+    fileRankMoves<US>(b, all);
+    diagonalMoves<US>(b, all);
+    knightMovesOf<US>(b, all);
+    genKing<US, SCAN<US>>(b, all);
+    genPawnPushes<US>(b);
+}
+
+template <int US>
+inline void genCaptures(Board& b) {
+    genPawnCaps<US, SCAN<US>>(b);
+    fileRankCaps<US>(b);
+    diagonalCaps<US>(b);
 }
 
 }  // namespace
@@ -160,67 +167,31 @@ inline void startList(Board& b, int ply, bool clear) {
 // same order: the move picker's last stage.
 int Board::gen(int ply, bool all) {
     startList(*this, ply, all);
-    withSideToMove(*this, [&](auto r) {
-        using R = decltype(r);
-        if (all) (this->*R::pawnCaps)(ply);
-        (this->*R::fileRank)(ply, all);
-        (this->*R::diagonal)(ply, all);
-        (this->*R::knight)(ply, all);
-        (this->*R::king)(ply, all);
-        (this->*R::pawnPushes)(ply);
-    });
+    if (side == WHITE) genMoves<WHITE>(*this, all);
+    else genMoves<BLACK>(*this, all);
     return 1;
 }
 
 void Board::genPawnSliderCaps(int ply) {
     startList(*this, ply, true);
-    withSideToMove(*this, [&](auto r) {
-        using R = decltype(r);
-        (this->*R::pawnCaps)(ply);
-        (this->*R::fileRankCaps)(ply);
-        (this->*R::diagonalCaps)(ply);
-    });
+    if (side == WHITE) genCaptures<WHITE>(*this);
+    else genCaptures<BLACK>(*this);
 }
 
-// White: movers and targets from h1 towards a8.
-
-int Board::genWhiteFileRankAttacks(int, bool all) {
-    return genFamily<WHITE, ROOK, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
-}
-int Board::genWhiteDiagonalAttacks(int, bool all) {
-    return genFamily<WHITE, BISHOP, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
-}
-int Board::genWhiteKnightAttacks(int, bool all) {
-    return genFamily<WHITE, KNIGHT, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
-}
-int Board::genWhiteKingAttacks(int, bool all) { return genKing<WHITE, HIGH_FIRST>(*this, all); }
+int Board::genWhiteFileRankAttacks(int, bool all) { return fileRankMoves<WHITE>(*this, all); }
+int Board::genWhiteDiagonalAttacks(int, bool all) { return diagonalMoves<WHITE>(*this, all); }
+int Board::genWhiteKnightAttacks(int, bool all) { return knightMovesOf<WHITE>(*this, all); }
+int Board::genWhiteKingAttacks(int, bool all) { return genKing<WHITE, SCAN<WHITE>>(*this, all); }
 void Board::genWhitePawnNonCaps(int) { genPawnPushes<WHITE>(*this); }
-int Board::genWhitePawnCaps(int) { return genPawnCaps<WHITE, HIGH_FIRST>(*this); }
-int Board::genWhiteFileRankCaps(int) {
-    return genFamily<WHITE, ROOK, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, false, true);
-}
-int Board::genWhiteDiagonalCaps(int) {
-    return genFamily<WHITE, BISHOP, HIGH_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, false, true);
-}
+int Board::genWhitePawnCaps(int) { return genPawnCaps<WHITE, SCAN<WHITE>>(*this); }
+int Board::genWhiteFileRankCaps(int) { return fileRankCaps<WHITE>(*this); }
+int Board::genWhiteDiagonalCaps(int) { return diagonalCaps<WHITE>(*this); }
 
-// Black: movers and targets from a8 towards h1, but for the quiet moves and the
-// captures of its full rank-and-file routine, which go from h1.
-
-int Board::genBlackFileRankAttacks(int, bool all) {
-    return genFamily<BLACK, ROOK, LOW_FIRST, HIGH_FIRST, HIGH_FIRST>(*this, true, all);
-}
-int Board::genBlackDiagonalAttacks(int, bool all) {
-    return genFamily<BLACK, BISHOP, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, true, all);
-}
-int Board::genBlackKnightAttacks(int, bool all) {
-    return genFamily<BLACK, KNIGHT, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, true, all);
-}
-int Board::genBlackKingAttacks(int, bool all) { return genKing<BLACK, LOW_FIRST>(*this, all); }
+int Board::genBlackFileRankAttacks(int, bool all) { return fileRankMoves<BLACK>(*this, all); }
+int Board::genBlackDiagonalAttacks(int, bool all) { return diagonalMoves<BLACK>(*this, all); }
+int Board::genBlackKnightAttacks(int, bool all) { return knightMovesOf<BLACK>(*this, all); }
+int Board::genBlackKingAttacks(int, bool all) { return genKing<BLACK, SCAN<BLACK>>(*this, all); }
 void Board::genBlackPawnNonCaps(int) { genPawnPushes<BLACK>(*this); }
-int Board::genBlackPawnCaps(int) { return genPawnCaps<BLACK, LOW_FIRST>(*this); }
-int Board::genBlackFileRankCaps(int) {
-    return genFamily<BLACK, ROOK, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, false, true);
-}
-int Board::genBlackDiagonalCaps(int) {
-    return genFamily<BLACK, BISHOP, LOW_FIRST, LOW_FIRST, LOW_FIRST>(*this, false, true);
-}
+int Board::genBlackPawnCaps(int) { return genPawnCaps<BLACK, SCAN<BLACK>>(*this); }
+int Board::genBlackFileRankCaps(int) { return fileRankCaps<BLACK>(*this); }
+int Board::genBlackDiagonalCaps(int) { return diagonalCaps<BLACK>(*this); }

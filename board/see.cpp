@@ -35,7 +35,7 @@ int Board::see(const Move& m) const {
 
     // Nothing of the other side recaptures: the first capture stands.
     int next = XSIDE(side);
-    if (!(attackers & (next == WHITE ? wPieces : bPieces))) return gain;
+    if (!(attackers & pieces(next))) return gain;
 
     int swap[SWAP_LIST_SIZE];
     swap[0] = 0;
@@ -43,11 +43,10 @@ int Board::see(const Move& m) const {
     int n = 2;
     // While the side to capture has a man on the square: its least valuable one,
     // White's from the top of the board.
-    while (n < SWAP_LIST_SIZE && (attackers & (next == WHITE ? wPieces : bPieces))) {
-        BitBoard* const* boards = pieceBoards[next];
+    while (n < SWAP_LIST_SIZE && (attackers & pieces(next))) {
         int kind = PAWN;
         uint64_t mine = 0;
-        while (kind <= KING && !(mine = attackers & *boards[kind])) ++kind;
+        while (kind <= KING && !(mine = attackers & pieces(next, kind))) ++kind;
         if (!mine) break;
         const int o = next == WHITE ? msb(mine) : lsb(mine);
         attackers &= ~squareMask[o];

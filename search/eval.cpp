@@ -146,10 +146,6 @@ constexpr int relativeRow(int row) { return C == WHITE ? row : RANK_1 - row; }
 template <int C>
 constexpr int advanced(int row) { return RANK_1 - relativeRow<C>(row); }
 template <int C>
-inline uint64_t pawnsOf(const Board* b) { return C == WHITE ? b->wPawns : b->bPawns; }
-template <int C>
-inline int kingOf(const Board* b) { return C == WHITE ? b->wKingSquare : b->bKingSquare; }
-template <int C>
 inline bool noPawnOn(const PTTe* e, int f) { return C == WHITE ? e->noWhitePawnOn(f) : e->noBlackPawnOn(f); }
 template <int C>
 inline unsigned passedFilesOf(const PTTe* e) { return C == WHITE ? e->wPassedFiles : e->bPassedFiles; }
@@ -586,9 +582,9 @@ __attribute__((always_inline)) inline void tropism(int& v, int s, int k) {
 
 template <int C>
 __attribute__((always_inline)) inline void bishopTerms(const Board* b, const int* table, int& v) {
-    const uint64_t bishops = C == WHITE ? b->wBishops : b->bBishops;
-    const uint64_t enemyPawns = pawnsOf<XSIDE(C)>(b);
-    const int enemyKing = kingOf<XSIDE(C)>(b);
+    const uint64_t bishops = b->pieces(C, BISHOP);
+    const uint64_t enemyPawns = b->pieces(XSIDE(C), PAWN);
+    const int enemyKing = b->kingSquare(XSIDE(C));
     for (uint64_t x = bishops; x;) {
         const int s = popLow(x);
         award<C>(v, table[relativeSquare<C>(s)]);
@@ -608,9 +604,9 @@ template <int C, bool BLOCKADE>
 __attribute__((always_inline)) inline void knightTerms(const Board* b, const int* table, const PTTe* e, int stage,
                                                        int& v) {
     constexpr int E = XSIDE(C);
-    const uint64_t enemyPawns = pawnsOf<E>(b);
-    const int enemyKing = kingOf<E>(b);
-    for (uint64_t x = C == WHITE ? b->wKnights : b->bKnights; x;) {
+    const uint64_t enemyPawns = b->pieces(E, PAWN);
+    const int enemyKing = b->kingSquare(E);
+    for (uint64_t x = b->pieces(C, KNIGHT); x;) {
         const int s = popLow(x);
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, KNIGHT>(v, s, enemyKing);
@@ -640,10 +636,10 @@ __attribute__((always_inline)) inline int nextRook(uint64_t& x) {
 template <int C>
 __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* table, const PTTe* e, int& v) {
     constexpr int E = XSIDE(C);
-    const int enemyKing = kingOf<E>(b);
+    const int enemyKing = b->kingSquare(E);
     int seventh = 0;
     // White from h1 towards a8, Black from a8 towards h1: the seventh-rank count grows in that order.
-    for (uint64_t x = C == WHITE ? b->wRooks : b->bRooks; x;) {
+    for (uint64_t x = b->pieces(C, ROOK); x;) {
         const int s = nextRook<C>(x);
         const int f = COL(s);
         award<C>(v, table[relativeSquare<C>(s)]);
@@ -660,11 +656,11 @@ __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* 
 
 template <int C>
 __attribute__((always_inline)) inline void queenTerms(const Board* b, int& v) {
-    const uint64_t queens = C == WHITE ? b->wQueens : b->bQueens;
-    const int enemyKing = kingOf<XSIDE(C)>(b);
+    const uint64_t queens = b->pieces(C, QUEEN);
+    const int enemyKing = b->kingSquare(XSIDE(C));
     for (uint64_t x = queens; x;) tropism<C, QUEEN>(v, popLow(x), enemyKing);
     const uint64_t seventh = rowMask[relativeRow<C>(RANK_7)];
-    if ((queens & seventh) && ((C == WHITE ? b->wRooks : b->bRooks) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
+    if ((queens & seventh) && (b->pieces(C, ROOK) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
 }
 
 // The king's file, castling and pawn shield.
@@ -672,13 +668,13 @@ template <int C>
 __attribute__((always_inline)) inline void kingSafetyTerms(const Board* b, const PTTe* e, int& v) {
     constexpr int E = XSIDE(C);
     const PositionStats& st = b->stats;
-    const int k = kingOf<C>(b);
+    const int k = b->kingSquare(C);
     const int f = COL(k);
     if ((st.count(E, ROOK) || st.count(E, QUEEN)) && noPawnOn<C>(e, f))
         penalise<C>(v, noPawnOn<E>(e, f) ? KING_OPEN_FILE : KING_HALF_OPEN_FILE);
-    if (!(C == WHITE ? b->wCastled : b->bCastled) && !(b->castle & (C == WHITE ? WHITE_CASTLING : BLACK_CASTLING)))
+    if (!b->castled(C) && !(b->castle & (C == WHITE ? WHITE_CASTLING : BLACK_CASTLING)))
         penalise<C>(v, KING_UNCASTLED);
-    penalise<C>(v, Eval::shieldPenalty[shieldCount(pawnsOf<C>(b), k, forwardStep(C))]);
+    penalise<C>(v, Eval::shieldPenalty[shieldCount(b->pieces(C, PAWN), k, forwardStep(C))]);
 }
 
 }  // namespace

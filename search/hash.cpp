@@ -19,6 +19,8 @@ void* allocateTableMemory(std::size_t bytes) {
     return p;
 }
 
+uint64_t positionKeyPairs[2][7][64];
+
 Hash::Hash(long long sizeBytes, int rehash) : HashTableMemory<TTe>(sizeBytes, "hash", nullptr) {
     maxRehash = rehash;
     for (int& f : found) f = 0;
@@ -35,7 +37,7 @@ void Hash::init() {
     for (int c = 0; c < 2; ++c)
         for (int piece = 0; piece <= KING; ++piece)
             for (int sq = 0; sq < 64; ++sq)
-                keyPairs[c][piece][sq] = keys[c][piece][sq] | static_cast<uint64_t>(keys[c + 2][piece][sq]) << 32;
+                positionKeyPairs[c][piece][sq] = keys[c][piece][sq] | static_cast<uint64_t>(keys[c + 2][piece][sq]) << 32;
 }
 
 void Hash::clear() {

@@ -149,12 +149,15 @@ public:
     int getAge() const { return info >> AGE_SHIFT; }
 };
 
+// The position keys by colour index (0 White, 1 Black), piece code and square: z1's
+// key in the low half, z2's in the high half, so that make and take back update both
+// position keys in one step. At a fixed address, so that make reaches them without a
+// table object; Hash::init fills them (every table draws the same keys).
+extern uint64_t positionKeyPairs[2][7][64];
+
 class Hash : public HashTableMemory<TTe> {
 public:
     uint32_t keys[4][7][64];  // 0/1 z1 White/Black, 2/3 z2 White/Black; [piece][square]
-    // The same keys by colour (0 White, 1 Black): z1's in the low half, z2's in the
-    // high half, so that make and take back update both position keys in one step.
-    uint64_t keyPairs[2][7][64];
     int maxRehash;
     int found[10];
     int insertStats[5];

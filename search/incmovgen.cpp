@@ -19,8 +19,8 @@ constexpr int EVADE_BAD_CAPTURE = 1500;
 template <int US, Scan S>
 inline bool familyCaps(Board& b, uint64_t movers, const uint64_t* attackTable, int piece, bool stopAtKing) {
     Appender l(*b.currentList);
-    uint64_t enemyMen = US == WHITE ? b.bPieces : b.wPieces;
-    if (!stopAtKing) enemyMen &= ~uint64_t(US == WHITE ? b.bKing : b.wKing);
+    uint64_t enemyMen = b.pieces(XSIDE(US));
+    if (!stopAtKing) enemyMen &= ~b.pieces(XSIDE(US), KING);
     while (movers) {
         const int from = popNext<S>(movers);
         if (!pushCaptures<US, S>(l, b, from, piece, attackTable[from] & enemyMen)) return false;
@@ -32,8 +32,8 @@ inline bool familyCaps(Board& b, uint64_t movers, const uint64_t* attackTable, i
 // ends their family only.
 template <int US, Scan S>
 inline void knightKingCaps(Board& b, bool stopAtKing) {
-    familyCaps<US, S>(b, US == WHITE ? b.wKnights : b.bKnights, knightMoves, KNIGHT, stopAtKing);
-    familyCaps<US, S>(b, US == WHITE ? b.wKing : b.bKing, kingMoves, KING, stopAtKing);
+    familyCaps<US, S>(b, b.pieces(US, KNIGHT), knightMoves, KNIGHT, stopAtKing);
+    familyCaps<US, S>(b, b.pieces(US, KING), kingMoves, KING, stopAtKing);
 }
 
 }  // namespace

@@ -8,26 +8,6 @@
 
 namespace {
 
-// Men of side US that stand alone between their king and an enemy slider of the line's kind.
-// A move of any other man (not the king, not en passant) cannot leave the king attacked
-// when it was not in check.
-template <int US>
-uint64_t pinnedMen(const Board& b) {
-    const int k = US == WHITE ? b.wKingSquare : b.bKingSquare;
-    const uint64_t own = US == WHITE ? b.wPieces : b.bPieces;
-    const uint64_t occ = b.wPieces | b.bPieces;
-    uint64_t sliders = (rookLines[k] & (US == WHITE ? (b.bRooks | b.bQueens) : (b.wRooks | b.wQueens))) |
-                       (bishopLines[k] & (US == WHITE ? (b.bBishops | b.bQueens) : (b.wBishops | b.wQueens)));
-    uint64_t pinned = 0;
-    while (sliders) {
-        int s = __builtin_ctzll(sliders);
-        sliders &= sliders - 1;
-        uint64_t between = betweenSquares[k][s] & occ;
-        if (between && !(between & (between - 1)) && (between & own)) pinned |= between;
-    }
-    return pinned;
-}
-
 template <int US>
 uint64_t perftT(Board* b, int depth, int ply) {
     constexpr int THEM = XSIDE(US);
@@ -36,15 +16,14 @@ uint64_t perftT(Board* b, int depth, int ply) {
     else b->gen(ply, true);
     const MoveStack& list = b->moveStacks[ply];
     const int n = list.count;
-    // Evasions are legal as generated; otherwise only king moves, en passant and
-    // moves of pinned men need the test after making them.
-    const uint64_t pinned = inCheck ? 0 : pinnedMen<US>(*b);
+    // Evasions are legal as generated; otherwise only the moves that may expose
+    // the king need the test after making them.
+    const uint64_t pinned = inCheck ? 0 : b->pinnedMen<US>();
     uint64_t count = 0;  // a local: stores to the bitboards cannot touch it
     for (int i = 0; i < n; ++i) {
         const Move m = list.moves[i];
         b->makeFor<US>(m);
-        if (!inCheck && ((pinned & squareMask[m.from()]) || m.getPiece() == KING || m.isEpCapture()) &&
-            !b->positionLegal()) {
+        if (!inCheck && Board::mayExposeKing(m, pinned) && !b->positionLegal()) {
             b->takebackFor<US>(m);
             continue;
         }

@@ -11,6 +11,8 @@ void markEmpty(PTTe* table, int entries) {
 
 }  // namespace
 
+uint64_t pawnKeyPairs[2][64];
+
 PHash::PHash(long long sizeBytes) : HashTableMemory<PTTe>(sizeBytes, "pawn hash", markEmpty) {
     found = notFound = inserts = 0;
     init();
@@ -23,7 +25,7 @@ void PHash::init() {
     for (int sq = 0; sq < 64; ++sq)
         for (int t = 0; t < 4; ++t) keys[t][sq] = gen.next();
     for (int c = 0; c < 2; ++c)
-        for (int sq = 0; sq < 64; ++sq) keyPairs[c][sq] = keys[c][sq] | static_cast<uint64_t>(keys[c + 2][sq]) << 32;
+        for (int sq = 0; sq < 64; ++sq) pawnKeyPairs[c][sq] = keys[c][sq] | static_cast<uint64_t>(keys[c + 2][sq]) << 32;
 }
 
 void PHash::clear() {

@@ -70,7 +70,7 @@ public:
         const PositionStats& st = b->stats;
         if (st.nWhitePieces != 2 || st.bBlackPieces != 2 || st.nWhiteKnights != 1 || st.bBlackKnights != 1)
             return NO_VERDICT;
-        const int waitingKing = b->side == WHITE ? b->bKingSquare : b->wKingSquare;
+        const int waitingKing = b->kingSquare(XSIDE(b->side));
         return onCorner(waitingKing) ? NO_VERDICT : EXACT;
     }
     int w_mat() const override { return SIG_KNIGHT; }

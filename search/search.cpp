@@ -193,6 +193,15 @@ Search::Search(Board* b)
     std::memset(rootNodes, 0, sizeof rootNodes);
 }
 
+// Starts loading the pawn-hash slot of the position on the board when move, just
+// made, changed the pawn key (else the slot is its parent's): the quiescence node's
+// evaluation probes it first.
+inline void prefetchPawnSlot(const Board* b, const Move& move) {
+    if (!move.isPawnMove() && move.getCapturedPiece() != PAWN) return;
+    const PHash* p = b->ptt;
+    __builtin_prefetch(&p->table[b->zp1 & static_cast<uint32_t>(p->mask)]);
+}
+
 Search::~Search() { delete[] pv; }
 
 // The search of a child node at the depth left: quiescence below one ply.
@@ -532,8 +541,7 @@ int Search::rootSearch(int alpha, int beta, int depth, const std::vector<Move>* 
 bool Search::try_null(int beta, int depth, int& R) {
     const Board* b = board;
     if (b->getMatScore() < beta - NULL_MOVE_MARGIN) return false;
-    const int men = b->side == WHITE ? b->stats.nWhitePieces - b->stats.nWhitePawns
-                                     : b->stats.bBlackPieces - b->stats.bBlackPawns;
+    const int men = b->stats.men(b->side) - b->stats.count(b->side, PAWN);
     if (men < 2) return false;
     R = depth >= NULL_DEEP_DEPTH ? NULL_REDUCTION_DEEP : NULL_REDUCTION;
     return true;
@@ -653,7 +661,7 @@ inline int Search::moveExtension(const Board* b, const Move& move, bool givesChe
         const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
                                              : (blackPassedMask[from] & b->wPawns) == 0;
         if (passed) {
-            const int sig = b->side == WHITE ? b->stats.wSignature : b->stats.bSignature;
+            const int sig = b->stats.signature(b->side);
             e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;
         }
     }
@@ -751,13 +759,18 @@ int Search::negascout(int alpha, int beta, int depth, int ply, bool afterNull, b
     int type = TT_UPPER;
     bool firstMove = true;
     int legal = 0;
+    // Evasions are legal as generated; otherwise only the moves that may expose the
+    // king are tested.
+    const uint64_t pinned = inCheck ? 0 : b->pinnedMen(b->side);
 
     while (!picker.next(move).isEmpty()) {
         b->makemove(move);
         // Above the frontier the child is a full node (razoring aside), which probes
-        // the table: its slots load while the move is tested.
+        // the table: its slots load while the move is tested. Below, the child is
+        // mostly a quiescence node, which evaluates.
         if (depth >= FRONTIER_DEPTH) prefetchTT(b);
-        if (!inCheck && !b->positionLegal()) {
+        else prefetchPawnSlot(b, move);
+        if (!inCheck && Board::mayExposeKing(move, pinned) && !b->positionLegal()) {
             b->takebackmove();
             continue;
         }
@@ -847,6 +860,7 @@ int Search::quiescence(int ply, int alpha, int beta) {
             if (s < 0 || s < delta) continue;
         }
         b->makemove(m);
+        prefetchPawnSlot(b, m);
         if (!b->positionLegal()) {
             b->takebackmove();
             continue;

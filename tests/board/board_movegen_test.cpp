@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "support/board_test_util.h"
 
+using boardtest::coord;
 using boardtest::listOf;
 using boardtest::setUp;
 using boardtest::setUpUnreachable;
@@ -221,6 +222,48 @@ TEST(Evasions, NeverCaptureTheKing) {
         for (int i = 0; i < b->moveStacks[0].count; ++i)
             EXPECT_NE(b->moveStacks[0].moves[i].getCapturedPiece(), 6) << fen;
     }
+}
+
+// ---- pinned men: which moves need the king test after a make ----
+
+// Perft and the search test the king after a make only for the moves that
+// mayExposeKing flags; out of check every other move must leave the king safe.
+TEST(Legality, PinnedMenAndTheMovesThatNeedTheKingTest) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* pinned;  // squares, blank-separated
+    };
+    const Case cases[] = {
+        {"a knight on the king's file", "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2"},
+        {"a bishop on the king's diagonal", "6k1/8/8/b7/8/8/3B4/4K3 w - - 0 1", "d2"},
+        {"Black: a knight on the king's rank", "k2n3Q/8/8/8/8/8/8/4K3 b - - 0 1", "d8"},
+        {"two men between: neither", "4r1k1/8/8/8/4N3/8/4B3/4K3 w - - 0 1", ""},
+        {"an enemy man between", "4r1k1/8/8/8/8/8/4n3/4K3 w - - 0 1", ""},
+        {"a rook on a diagonal pins nothing", "6k1/8/8/r7/8/8/3B4/4K3 w - - 0 1", ""},
+        {"a bishop on a file pins nothing", "4b1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", ""},
+        {"pins on a file and a diagonal at once", "4r1k1/8/8/b7/8/8/3BN3/4K3 w - - 0 1", "d2 e2"},
+    };
+    for (const Case& c : cases) {
+        Board* b = setUp(c.fen);
+        uint64_t expected = 0;
+        for (const std::string& s : split(c.pinned)) expected |= squareMask[sq(s)];
+        const uint64_t pinned = b->pinnedMen(b->side);
+        EXPECT_EQ(pinned, expected) << c.what;
+        ASSERT_FALSE(b->kingAttacked(b->side)) << c.what;
+        b->gen(0, true);
+        for (int i = 0; i < b->moveStacks[0].count; ++i) {
+            const Move m = b->moveStacks[0].moves[i];
+            if (Board::mayExposeKing(m, pinned)) continue;
+            EXPECT_TRUE(b->leavesKingSafe(m)) << c.what << ": " << coord(m);
+        }
+    }
+    // En passant is tested whatever the pins: here it empties the king's rank.
+    Board* b = setUp("6k1/8/8/K2pP2r/8/8/8/8 w - d6 0 1");
+    b->gen(0, true);
+    const Move ep = boardtest::findIn(*b, 0, "e5d6");
+    EXPECT_TRUE(Board::mayExposeKing(ep, b->pinnedMen(WHITE)));
+    EXPECT_FALSE(b->leavesKingSafe(ep));
 }
 
 // ---- static exchange evaluation ----
