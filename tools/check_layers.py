@@ -2,7 +2,6 @@
 """The layer check: see tools/check_layers.sh and docs/ARCHITECTURE.md."""
 import json
 import os
-import re
 import shlex
 import subprocess
 import sys
@@ -130,7 +129,7 @@ def depfile(path):
 
 
 def symbols(obj):
-    r = run(["nm", "-P", obj])
+    r = run(["nm", "-P", "-g", obj])
     if r.returncode != 0:
         sys.exit(r.stderr)
     return [line.split()[:2] for line in r.stdout.splitlines() if len(line.split()) >= 2]
@@ -149,10 +148,8 @@ def check(build, problems):
         n = layers.of(path)
         if n is not None and n >= 0:
             units.append((path, n, obj, folder, stub))
-    # The targets that compile them, from the objects' paths.
-    found = (re.search(r"/CMakeFiles/([^/]+)\.dir/", u[2]) for u in units)
-    targets = sorted({m[1] for m in found if m})
-    r = run(["cmake", "--build", build, "-j", str(JOBS), "--target"] + targets)
+    # dral is built after the layers' links and the header compiles.
+    r = run(["cmake", "--build", build, "-j", str(JOBS), "--target", "dral"])
     if r.returncode != 0:
         sys.exit(r.stdout + r.stderr + "check_layers: the layers could not be built in " + build)
     label = os.path.basename(build)
@@ -166,7 +163,7 @@ def check(build, problems):
         if n == top:
             continue
         if not os.path.exists(obj + ".d"):
-            sys.exit("check_layers: %s has no depfile (%s.d)" % (obj, obj))
+            sys.exit("check_layers: %s has no depfile (%s.d): is it built?" % (obj, obj))
         for f in depfile(obj + ".d"):
             f = os.path.normpath(os.path.join(folder, f))
             m = layers.of(f)
