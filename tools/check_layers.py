@@ -15,8 +15,8 @@ def run(cmd, **kw):
 
 
 def file_key(path):
-    """A file by what it is, not by its name: links and copies under a hard link
-    meet at one key."""
+    """A file by what it is, not by its name: a link and what it names, or two
+    hard links, have one key."""
     try:
         st = os.stat(path)
     except OSError:
@@ -143,7 +143,7 @@ def check(build, problems):
     # compiled on its own)
     units = []
     for source, obj, folder in compiles(build):
-        stub = source if source.startswith(stubs) else None
+        stub = source if os.path.realpath(source).startswith(stubs) else None
         path = os.path.join(layers.root, source[len(stubs):-len(".cpp")]) if stub else source
         n = layers.of(path)
         if n is not None and n >= 0:
