@@ -5,7 +5,6 @@ import os
 import shlex
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 JOBS = max(1, min(4, len(os.sched_getaffinity(0))))
 
@@ -128,11 +127,18 @@ def depfile(path):
     return [f for f in files + [word] if f]
 
 
-def symbols(obj):
-    r = run(["nm", "-P", "-g", obj])
+def symbols(objects):
+    """Per object its external symbols (name, nm's type letter), from one nm for all:
+    nm starts slowly."""
+    r = run(["nm", "-P", "-g", "-A"] + objects)
     if r.returncode != 0:
         sys.exit(r.stderr)
-    return [line.split()[:2] for line in r.stdout.splitlines() if len(line.split()) >= 2]
+    table = {o: [] for o in objects}
+    for line in r.stdout.splitlines():
+        obj, _, rest = line.rpartition(": ")
+        if obj in table and len(rest.split()) >= 2:
+            table[obj].append(rest.split()[:2])
+    return [table[o] for o in objects]
 
 
 def check(build, problems):
@@ -175,8 +181,7 @@ def check(build, problems):
 
     # What the link would take from a higher layer.
     objects = [u for u in units if not u[4]]
-    with ThreadPoolExecutor(JOBS) as pool:
-        tables = list(pool.map(symbols, [u[2] for u in objects]))
+    tables = symbols([u[2] for u in objects])
     strong, weak = {}, {}
     for unit, syms in zip(objects, tables):
         for sym, t in syms:
