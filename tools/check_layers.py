@@ -149,8 +149,9 @@ def check(build, problems):
     # compiled on its own)
     units = []
     for source, obj, folder in compiles(build):
-        stub = source if os.path.realpath(source).startswith(stubs) else None
-        path = os.path.join(layers.root, source[len(stubs):-len(".cpp")]) if stub else source
+        real = os.path.realpath(source)
+        stub = real if real.startswith(stubs) else None
+        path = os.path.join(layers.root, real[len(stubs):-len(".cpp")]) if stub else source
         n = layers.of(path)
         if n is not None and n >= 0:
             units.append((path, n, obj, folder, stub))
@@ -163,17 +164,23 @@ def check(build, problems):
     def what(unit):
         return layers.name(unit[0]) + (" (compiled on its own)" if unit[4] else "")
 
-    # Every file a compile below the shell read, by its depfile.
+    # Every file a compile below the shell read, by its depfile. A file below the
+    # shell that some compile reads is judged by a compile of its own.
+    compiled = {file_key(u[0]) for u in units}
     for unit in units:
         path, n, obj, folder, stub = unit
-        if n == top:
-            continue
         if not os.path.exists(obj + ".d"):
             sys.exit("check_layers: %s has no depfile (%s.d): is it built?" % (obj, obj))
         for f in depfile(obj + ".d"):
             f = os.path.normpath(os.path.join(folder, f))
             m = layers.of(f)
-            if f == stub or m is None or 0 <= m <= n:
+            if f == stub or m is None:
+                continue
+            if 0 <= m < top and file_key(f) not in compiled:
+                problems.setdefault("%s, of %s, read by %s, is compiled on its own nowhere "
+                                    "(a header of a lower layer ends in .h)"
+                                    % (layers.name(f), layers.names[m], what(unit)), label)
+            if n == top or 0 <= m <= n:
                 continue
             of = "of " + layers.names[m] if m >= 0 else "of no layer"
             problems.setdefault("%s, of %s, reads %s, %s" % (what(unit), layers.names[n],

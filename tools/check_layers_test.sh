@@ -99,11 +99,14 @@ mkdir "$tmp/nothing"
 check unconfigured "$tmp/nothing"
 expect unconfigured 1 "check_layers: $tmp/nothing is not a configured build directory: run make test (it configures build and build-asan) or cmake -S <source> -B $tmp/nothing first"
 
-# An upward include; one in a header that only the shell includes; one through a
-# link and one through a copy the build generates.
+# An upward include; one in a header that only the shell includes (and one the
+# build does not compile on its own); one through a link and one through a copy
+# the build generates.
 append board/capture_push.h '#include "shell/controller.h"'
 append search/view.h $'#pragma once\n#include "shell/xboard.h"'
 append shell/xboard.cpp '#include "search/view.h"'
+append board/view.hpp $'#pragma once\n#include "shell/xboard.h"'
+append shell/controller.cpp '#include "board/view.hpp"'
 ln -s ../shell/xboard.h "$t/board/protocol.h"
 append board/dump.cpp '#include "board/protocol.h"'
 append CMakeLists.txt $'configure_file(shell/controller.h ${CMAKE_BINARY_DIR}/gen/search/control.h COPYONLY)\ntarget_include_directories(dralsearch PRIVATE ${CMAKE_BINARY_DIR}/gen)'
@@ -114,6 +117,7 @@ expect includes 1 \
     "board/capture_push.h (compiled on its own), of board, reads shell/controller.h, of shell (build)" \
     "board/movegen.cpp, of board, reads shell/controller.h, of shell (build)" \
     "search/view.h (compiled on its own), of search, reads shell/xboard.h, of shell (build)" \
+    "board/view.hpp, of board, read by shell/controller.cpp, is compiled on its own nowhere (a header of a lower layer ends in .h) (build)" \
     "board/dump.cpp, of board, reads board/protocol.h (a link to shell/xboard.h), of shell (build)" \
     "search/eval.cpp, of search, reads build/gen/search/control.h, of no layer (build)"
 
