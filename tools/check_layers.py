@@ -178,7 +178,7 @@ def check(build, problems):
                 continue
             if 0 <= m < top and file_key(f) not in compiled:
                 problems.setdefault("%s, of %s, read by %s, is compiled on its own nowhere "
-                                    "(a header of a lower layer ends in .h)"
+                                    "(the build compiles each .h of a layer's folder)"
                                     % (layers.name(f), layers.names[m], what(unit)), label)
             if n == top or 0 <= m <= n:
                 continue

@@ -117,7 +117,7 @@ expect includes 1 \
     "board/capture_push.h (compiled on its own), of board, reads shell/controller.h, of shell (build)" \
     "board/movegen.cpp, of board, reads shell/controller.h, of shell (build)" \
     "search/view.h (compiled on its own), of search, reads shell/xboard.h, of shell (build)" \
-    "board/view.hpp, of board, read by shell/controller.cpp, is compiled on its own nowhere (a header of a lower layer ends in .h) (build)" \
+    "board/view.hpp, of board, read by shell/controller.cpp, is compiled on its own nowhere (the build compiles each .h of a layer's folder) (build)" \
     "board/dump.cpp, of board, reads board/protocol.h (a link to shell/xboard.h), of shell (build)" \
     "search/eval.cpp, of search, reads build/gen/search/control.h, of no layer (build)"
 
