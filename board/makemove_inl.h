@@ -1,6 +1,7 @@
 // Make and take back, in the header so the search and perft loops inline them.
 // Included by board/board.h only.
 #pragma once
+#include "board/board.h"
 
 // Saves what a take back of m needs at the current ply and steps to the next one.
 __attribute__((always_inline)) inline void Board::pushHistory(const Move& m) {
