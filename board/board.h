@@ -1,5 +1,6 @@
 // The one position of the process: bitboards, keys, statistics, move lists and game history.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ struct PositionStats {
     int& signature(int colour) { return slot[SIGNATURE_SLOT + colourIndex(colour)]; }
     int signature(int colour) const { return slot[SIGNATURE_SLOT + colourIndex(colour)]; }
 };
+// The slots the accessors name stand where the fields do.
+static_assert(offsetof(PositionStats, nWhitePieces) == PositionStats::MEN_SLOT * sizeof(int));
+static_assert(offsetof(PositionStats, wSignature) == PositionStats::SIGNATURE_SLOT * sizeof(int));
+static_assert(offsetof(PositionStats, bBlackPawns) == (PositionStats::BLACK_SLOTS + PAWN) * sizeof(int));
 
 // The counters a take back restores, saved and restored as one block. They are kept
 // whole, so a fifty-move count of 256 or more comes back intact.

@@ -170,19 +170,23 @@ std::vector<const OutFile*>& openOutFiles() {
 
 }  // namespace
 
+namespace {
+
+FileId fileIdOf(const struct stat& st) { return {static_cast<unsigned long long>(st.st_dev), st.st_ino}; }
+
+}  // namespace
+
 bool fileIdOfPath(const std::string& path, FileId& id) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
+    id = fileIdOf(st);
     return true;
 }
 
 bool fileIdOfFd(int fd, FileId& id) {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
+    id = fileIdOf(st);
     return true;
 }
 
@@ -208,8 +212,7 @@ std::string openWrittenFileLike(const std::string& path, const OutFile* except) 
 
 bool isStandardStreamFile(const FileId& id, int fd) {
     struct stat stream;
-    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && stream.st_dev == id.dev &&
-           stream.st_ino == id.ino;
+    return ::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && fileIdOf(stream) == id;
 }
 
 bool isStandardStreamFile(const std::string& path, int fd) {
@@ -257,8 +260,7 @@ void OutFile::discard() {
     const bool known = fileId(id);
     if (is_open()) close();
     struct stat st;
-    if (!made.empty() && known && ::lstat(made.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev &&
-        st.st_ino == id.ino)
+    if (!made.empty() && known && ::lstat(made.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fileIdOf(st) == id)
         ::unlink(made.c_str());
     made.clear();
 }

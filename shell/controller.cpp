@@ -123,8 +123,7 @@ void refuseReadingHeld(const FileId& file, const std::string& what, const std::v
 
 void refuseWritingOverHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
                            const char* writer, const std::vector<const OutFile*>& mine) {
-    refuseOwnFiles(file, what, written, std::string(writer) + " writes");
-    refuseEngineWritten(file, what, mine);
+    refuseReadingHeld(file, what, written, writer, mine);
     // The commands still to come may be read from it.
     if (isStandardStreamFile(file, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
 }
