@@ -96,12 +96,7 @@ void Controller::CmdDebugCommand::execute(std::string& args) {
     switch (args[0]) {
         case 'b': b->dumpAllBitBoards(); break;
         case 'm': listMoves(b, owner->book); break;
-        case 'S':
-            // The generators stop at a capture of the king: the side then not to
-            // move must not be in check, as set-up demands.
-            if (!b->canSwitchSide()) throw BadCmdException(SWITCH_IN_CHECK_MESSAGE, ILLEGAL_MOVE);
-            b->switchSide();
-            break;
+        case 'S': owner->switchSide(); break;
         case 'k': listKillers(b); break;
         case 'e': ddEvalCommand(owner); break;
         case 'i': ddInstantMove(owner); break;

@@ -34,6 +34,7 @@ Controller::CmdNewGame::CmdNewGame() { names.push_back("new"); }
 const char* Controller::CmdNewGame::describtion() { return "Start a new game"; }
 void Controller::CmdNewGame::execute(std::string&) {
     owner->status = WAIT_MV | WTM;
+    owner->forgetPosition();
     owner->board->initialize();
     owner->board->gen(0, true);
     owner->startClock();
@@ -87,9 +88,7 @@ void Controller::CmdSanMove::execute(std::string& args) {
 Controller::CmdTakeback::CmdTakeback() { names.push_back("undo"); }
 const char* Controller::CmdTakeback::describtion() { return "Take back one move."; }
 void Controller::CmdTakeback::execute(std::string&) {
-    if (owner->pliesToTakeBack() == 0) return;
-    owner->board->takebackmove();
-    owner->followMove();
+    owner->takeBack();
 }
 
 // ---- setboard, sb ----
@@ -106,6 +105,7 @@ const char* Controller::CmdLoadFEN::details() {
 void Controller::CmdLoadFEN::execute(std::string& args) {
     Board* b = owner->board;
     owner->setupTaken = false;
+    owner->forgetPosition();
     bool ok;
     if (args.empty() || args[0] != '"') {
         ok = b->setupFEN(args);

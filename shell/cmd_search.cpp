@@ -43,6 +43,12 @@ void playEngineMove(Controller* c, const Move& m) {
     c->followMove();
 }
 
+// The move a search chose: the search's ponder move answers the position it leaves.
+void playSearchedMove(Controller* c, const Move& m) {
+    playEngineMove(c, m);
+    c->ponderPosition.take(c->board);
+}
+
 // A move of the book for the position when a book is in use, else the empty move.
 Move bookMoveHere(Controller* c) {
     if (!c->useBook) return Move(0);
@@ -178,6 +184,8 @@ public:
         Board* b = c->board;
         if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
         syncMovesLeft(c, b);
+        // Whatever the search held before is of another position now.
+        c->ponderPosition.set = false;
         // A book move costs no time and does not count towards resigning.
         const Move bm = bookMoveHere(c);
         if (!bm.isEmpty()) {
@@ -203,7 +211,7 @@ public:
         const uint32_t used = msSince(t0);
         c->clock = clampInt(static_cast<long long>(c->clock) - used);
         countDownMoves(c);
-        playEngineMove(c, m);
+        playSearchedMove(c, m);
     }
 };
 
@@ -225,6 +233,8 @@ public:
     const char* describtion() override { return "Analyzes current position."; }
     void execute(std::string&) override {
         owner->board->gen(0, true);
+        // Its ponder move answers the best move found, which is not made.
+        owner->ponderPosition.set = false;
         searchUntilInput(owner, false);
     }
 };
@@ -283,6 +293,7 @@ void registerSearchCommands(Controller* controller) {
 void ddInstantMove(Controller* controller) {
     Board* b = controller->board;
     if (b->gameFull()) throw BadCmdException(GAME_FULL_MESSAGE, ILLEGAL_MOVE);
+    controller->ponderPosition.set = false;
     const Move bm = bookMoveHere(controller);
     if (!bm.isEmpty()) {
         playEngineMove(controller, bm);
@@ -295,5 +306,5 @@ void ddInstantMove(Controller* controller) {
         b->gen(0, true);
         return;
     }
-    playEngineMove(controller, m);
+    playSearchedMove(controller, m);
 }

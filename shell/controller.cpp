@@ -69,14 +69,63 @@ void Controller::registerCommands(std::initializer_list<Command*> list) {
     }
 }
 
+void PositionMark::take(const Board* b) {
+    set = true;
+    plies = b->plyCount;
+    key = b->z1;
+    side = b->side;
+}
+
+bool PositionMark::heldBy(const Board* b) const {
+    return set && plies == b->plyCount && key == b->z1 && side == b->side;
+}
+
 void Controller::followMove() {
+    lastSwitch.made.set = false;
     board->gen(0, true);
     updateStatus();
 }
 
 void Controller::followBoard() {
+    forgetPosition();
     status = WAIT_MV;
     followMove();
+}
+
+void Controller::forgetPosition() {
+    lastSwitch.made.set = false;
+    ponderPosition.set = false;
+}
+
+bool Controller::ponderMoveHere() const { return ponderPosition.heldBy(board) && search->gotPonderMove(); }
+
+void Controller::takeBack() {
+    if (pliesToTakeBack() == 0) return;
+    board->takebackmove();
+    forgetPosition();
+    // The result belonged to the position taken back; the one reached has its own.
+    if (status & GAMOV) status = (status & ~(GAMOV | REM | WWON | RESIGN)) | WAIT_MV;
+    followMove();
+}
+
+void Controller::switchSide() {
+    // The generators stop at a capture of the king: the side then not to move
+    // must not be in check, as set-up demands.
+    if (!board->canSwitchSide()) throw BadCmdException(SWITCH_IN_CHECK_MESSAGE, ILLEGAL_MOVE);
+    const bool undoes = lastSwitch.made.heldBy(board);
+    const SideSwitch before{{}, board->ep, board->historyBase, status};
+    board->switchSide();
+    if (undoes) {
+        // Back where the last switch began: the position as it was, not a new one.
+        board->ep = lastSwitch.ep;
+        board->historyBase = lastSwitch.historyBase;
+        status = lastSwitch.status;
+        board->gen(0, true);
+        lastSwitch.made.set = false;
+        return;
+    }
+    lastSwitch = before;
+    lastSwitch.made.take(board);
 }
 
 namespace {

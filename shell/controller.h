@@ -1,6 +1,7 @@
 // The command processor: the command table, dispatch of console lines and the
 // game state the Board does not keep (status word, clocks, resignation).
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
@@ -59,6 +60,18 @@ constexpr int NO_DEPTH_LIMIT = 500;
 enum : int {
     TIME_PER_MOVE = 0,  // baseTime for every move
     TIME_CONTROL = 1    // movesPerControl moves in baseTime, plus increment per move
+};
+
+// A position the Board held, told by its ply, key and side to move: enough to see
+// whether the Board still holds it.
+struct PositionMark {
+    bool set = false;
+    int plies = 0;
+    uint32_t key = 0;
+    int side = 0;
+
+    void take(const Board* b);
+    bool heldBy(const Board* b) const;
 };
 
 class Controller {
@@ -132,6 +145,16 @@ public:
     void startClock();
     // Plies "undo" can still take back: none below the position set up.
     int pliesToTakeBack() const;
+    // "undo": the last ply back, and the game status of the position reached, so a
+    // take-back reopens a finished game.
+    void takeBack();
+    // "dd S" (the side not to move must not be in check). The next switch, with the
+    // position unchanged, undoes it whole: en passant, history base and status back.
+    void switchSide();
+    // The position is no longer the one the last side switch or search left.
+    void forgetPosition();
+    // Whether the search's ponder move is a move of the position on the Board.
+    bool ponderMoveHere() const;
     // Opens the book file and plays from it from now on, or says why not on out.
     void openBook(const std::string& path, std::ostream& out);
 
@@ -153,6 +176,9 @@ public:
     // Whether the last "setboard" took its position; the protocol refuses to play on
     // the old one when it did not.
     bool setupTaken;
+    // Where the last search's ponder move is to be played: set after a searched
+    // engine move, unset by whatever else gives the Board a position.
+    PositionMark ponderPosition;
     Search* search;
     Board* board;
 
@@ -163,6 +189,14 @@ private:
     Controller& operator=(const Controller&) = delete;
     void initCommands();
     void initBookAndClock();
+
+    // The last side switch: the position it made and what it replaced there.
+    struct SideSwitch {
+        PositionMark made;
+        int ep = 0;
+        int historyBase = 0;
+        int status = 0;
+    } lastSwitch;
 
     static Controller* instance;
     friend struct ControllerDeleter;

@@ -21,6 +21,8 @@ constexpr std::size_t MAX_PROTOCOL_LINE = 255;
 
 // Why moves and "go" are refused after a refused "setboard".
 constexpr const char* NO_POSITION_REASON = "position refused";
+// XBoard shows no "Error" line: what the user is told when the engine will not play.
+constexpr const char* NO_POSITION_TELL = "tellusererror Illegal position: set up a legal position or start a new game";
 
 // Hands one console line to the Controller. Errors are dropped: the interface has
 // no use for them, and the loop's own "s", "ponder" and "a" raise none.
@@ -48,10 +50,18 @@ bool switchSide(const char* command) {
 }
 
 // Until a position is accepted again the engine holds another game than the
-// interface shows, so it neither plays nor takes moves. True after the error line.
+// interface shows, so it neither plays, takes moves nor takes them back. True
+// after the error line.
 bool refusedWithoutPosition(const XBoardInterface* xb, const char* command) {
     if (!xb->positionRefused) return false;
     tout << "Error (" << NO_POSITION_REASON << "): " << command << std::endl;
+    return true;
+}
+
+// The same for a word that asks the engine to play, and the user told why it does not.
+bool refusedToPlay(const XBoardInterface* xb, const char* command) {
+    if (!refusedWithoutPosition(xb, command)) return false;
+    tout << NO_POSITION_TELL << std::endl;
     return true;
 }
 
@@ -78,6 +88,7 @@ public:
     void execute(const char* args) override {
         if (owner->positionRefused) {
             tout << "Illegal move (" << NO_POSITION_REASON << "): " << args << std::endl;
+            tout << NO_POSITION_TELL << std::endl;
             return;
         }
         try {
@@ -111,7 +122,7 @@ class XBoardInterface::XB_playother : public XBoardCommand {
 public:
     explicit XB_playother(XBoardInterface* o) : XBoardCommand(o) { name = "playother"; }
     void execute(const char*) override {
-        if (refusedWithoutPosition(owner, "playother")) return;
+        if (refusedToPlay(owner, "playother")) return;
         owner->engineColour = XSIDE(sideToMove());
         owner->state = PLAYING;
     }
@@ -124,7 +135,8 @@ public:
         // The interface waits for done=1, so the line must leave at once. Earlier
         // output through std::cout is flushed first to keep the order.
         std::cout.flush();
-        std::printf("feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral %s by Hobrin\"",
+        // colors=0: the side to move is the interface's to set, not by "white" and "black".
+        std::printf("feature playother=1 sigint=0 time=1 setboard=1 analyze=1 colors=0 myname=\"Dral %s by Hobrin\"",
                     DRAL_VERSION);
         std::printf(" done=1\n");
         std::fflush(stdout);
@@ -184,7 +196,7 @@ class XBoardInterface::XB_go : public XBoardCommand {
 public:
     explicit XB_go(XBoardInterface* o) : XBoardCommand(o) { name = "go"; }
     void execute(const char*) override {
-        if (refusedWithoutPosition(owner, "go")) return;
+        if (refusedToPlay(owner, "go")) return;
         owner->engineColour = sideToMove();
         owner->state = PLAYING;
     }
@@ -246,15 +258,17 @@ public:
 class XBoardInterface::XB_undo : public XBoardCommand {
 public:
     explicit XB_undo(XBoardInterface* o) : XBoardCommand(o) { name = "undo"; }
-    void execute(const char*) override { forward("undo"); }
+    void execute(const char*) override {
+        if (!refusedWithoutPosition(owner, "undo")) forward("undo");
+    }
 };
 
 class XBoardInterface::XB_hint : public XBoardCommand {
 public:
     explicit XB_hint(XBoardInterface* o) : XBoardCommand(o) { name = "hint"; }
     void execute(const char*) override {
-        Search* search = Controller::getHandle()->search;
-        if (search && search->gotPonderMove()) tout << "Hint: " << search->getPonderMove() << std::endl;
+        Controller* c = Controller::getHandle();
+        if (c->ponderMoveHere()) tout << "Hint: " << c->search->getPonderMove() << std::endl;
     }
 };
 
@@ -272,6 +286,7 @@ class XBoardInterface::XB_remove : public XBoardCommand {
 public:
     explicit XB_remove(XBoardInterface* o) : XBoardCommand(o) { name = "remove"; }
     void execute(const char*) override {
+        if (refusedWithoutPosition(owner, "remove")) return;
         if (Controller::getHandle()->pliesToTakeBack() < 2) {
             tout << "Error (fewer than two moves to take back): remove" << std::endl;
             return;

@@ -169,11 +169,21 @@ TEST(ConsoleGame, FoolsMateIsAnnouncedAfterEveryLine) {
     EXPECT_EQ(answer(r, 3), "GAME OVER  BLACK WON  \nCHECK!\n");
     EXPECT_EQ(answer(r, 4), "GAME OVER  BLACK WON  \nCHECK!\n");  // an empty line repeats it
     EXPECT_TRUE(inOrder(answer(r, 5), {"WHITE TO MOVE", "GAME OVER  BLACK WON  \nCHECK!\n"}));
-    // Taking the mate back keeps the game over; the king is no longer in check.
-    EXPECT_EQ(answer(r, 6), "GAME OVER  BLACK WON  \n");
-    EXPECT_EQ(answer(r, 7).find("GAME OVER"), std::string::npos);  // "new" clears it
+    // Taking the mate back reopens the game: no result line, no check.
+    EXPECT_EQ(answer(r, 6), "");
+    EXPECT_EQ(answer(r, 7).find("GAME OVER"), std::string::npos);
     EXPECT_EQ(answer(r, 8), "");
     EXPECT_EQ(answer(r, 9), "GAME OVER  GAME CANCELED\nBye.\n");
+
+    // The game reopened plays on, to a threefold repetition; taken back, the
+    // position stands for the second time only, and the move brings the draw back.
+    RunResult p = console(std::string(FOOLS_MATE) + "undo\nm d8e7\n" +
+                          "M Nh3\nM Nc6\nM Ng1\nM Nb8\nM Nh3\nM Nc6\nM Ng1\nM Nb8\nundo\nM Nb8\nquit\n");
+    EXPECT_EQ(answer(p, 5), "");
+    EXPECT_EQ(answer(p, 12), "");
+    EXPECT_EQ(answer(p, 13), "GAME OVER  REMIS  \n");
+    EXPECT_EQ(answer(p, 14), "");
+    EXPECT_EQ(answer(p, 15), "GAME OVER  REMIS  \n");
 }
 
 TEST(ConsoleGame, SanMovesPlayTheSameGame) {
@@ -264,6 +274,20 @@ TEST(ConsoleGame, SetUpAndSideSwitchStartTheHistoryAfresh) {
     EXPECT_NE(answer(s, 4).find("BLACK TO MOVE  No# 2"), std::string::npos) << answer(s, 4);
     EXPECT_NE(answer(s, 4).find(" 5|.| |.| |p| |.| |"), std::string::npos) << answer(s, 4);
     EXPECT_EQ(answer(s, 5), "Error - Illegal move.\n");  // e4 is blocked
+}
+
+TEST(ConsoleGame, ASideSwitchUndoneAtOnceLeavesThePositionAsItWas) {
+    // White's only move is the capture en passant; a take-back may go below the pair.
+    RunResult r = console("sb 1r6/3p4/4k3/4P3/8/2n5/8/K7 b - - 0 1\nm d7d5\ndd S\ndd S\nm e5d6\nundo\nundo\nd\n");
+    EXPECT_EQ(answer(r, 4), "");
+    EXPECT_NE(answer(r, 7).find("BLACK TO MOVE"), std::string::npos) << answer(r, 7);
+    EXPECT_NE(answer(r, 7).find(" 7|.| |.|p|.| |.| |"), std::string::npos) << answer(r, 7);
+
+    // A move between the two switches: the second one starts the history afresh.
+    RunResult m = console("m e2e4\nm d7d5\ndd S\nm e7e6\ndd S\nundo\nd\n");
+    EXPECT_EQ(answer(m, 5), "");
+    EXPECT_NE(answer(m, 6).find("BLACK TO MOVE  No# 3"), std::string::npos) << answer(m, 6);
+    EXPECT_NE(answer(m, 6).find(" 6| |.| |.|p|.| |.|"), std::string::npos) << answer(m, 6);
 }
 
 TEST(ConsoleGame, ASideSwitchThatLeavesTheOtherKingInCheckIsRefused) {

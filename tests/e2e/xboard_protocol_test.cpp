@@ -13,7 +13,7 @@
 namespace {
 
 const char* kFeatureLine =
-    "feature playother=1 sigint=0 time=1 setboard=1 analyze=1 myname=\"Dral 0.19 JA by Hobrin\" done=1";
+    "feature playother=1 sigint=0 time=1 setboard=1 analyze=1 colors=0 myname=\"Dral 0.19 JA by Hobrin\" done=1";
 
 // How long a wait for an answer may last: an answer that comes at all comes far
 // sooner, on however loaded a machine.
@@ -35,11 +35,17 @@ public:
     }
 
     void send(const std::string& line) { pipe.send(line); }
-    // A new game in force mode, set up from fen.
+    // A new game in force mode, set up from fen ("" keeps the initial position).
     void forceSetUp(const std::string& fen) {
         send("new");
         send("force");
-        send("setboard " + fen);
+        if (!fen.empty()) send("setboard " + fen);
+    }
+    // The same without pondering, on a fast clock.
+    void quietForceSetUp(const std::string& fen) {
+        forceSetUp(fen);
+        send("easy");
+        fastClock();
     }
 
     // Sends an unknown word and returns every line printed before its answer; an
@@ -298,6 +304,38 @@ TEST(XBoardProtocol, WhiteAndBlackHandTheTurnToTheirSide) {
     }
 }
 
+TEST(XBoardProtocol, AWhiteAndBlackPairWithNoMoveBetweenChangesNothing) {
+    // What an interface that still sends the pair around Machine White (black ...
+    // white) or Machine Black (white ... black) must find after it.
+    struct Case {
+        const char* what;
+        const char* fen;  // set up in force mode; "" for a new game in force mode
+        std::vector<std::string> lines;
+        std::vector<std::string> answer;  // to the last line
+    } cases[] = {
+        {"the only move is a capture en passant", "1r6/3p4/4k3/4P3/8/2n5/8/K7 b - - 0 1",
+         {"d7d5", "black", "time 3000", "otim 3000", "white", "go"}, {"move e5d6"}},
+        {"the same for Black", "k7/8/2N5/8/4p3/4K3/3P4/1R6 w - - 0 1",
+         {"d2d4", "white", "time 3000", "otim 3000", "black", "go"}, {"move e4d3"}},
+        // Retract Move takes both plies, and the start position is back.
+        {"a take-back below the pair", "", {"e2e4", "e7e5", "black", "white", "remove", "e2e4"}, {}},
+        // The third time the position stands, a draw.
+        {"a repetition across the pair", "",
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "white", "black", "f6g8", "go"}, {"1/2-1/2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.quietForceSetUp(c.fen);
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i) e.send(c.lines[i]);
+        EXPECT_TRUE(protocolLines(e.sync()).empty());
+        e.send(c.lines.back());
+        EXPECT_EQ(protocolLines(e.sync()), c.answer);
+        EXPECT_EQ(e.quit(), 0);
+    }
+}
+
 TEST(XBoardProtocol, WhiteOrBlackIsRefusedIntoCheckAndEndsAGameWithoutMoves) {
     // The word in force mode on a set-up position, then "go" where asked; a move
     // then shows which side is to move.
@@ -452,12 +490,7 @@ TEST(XBoardProtocol, RemoveNeedsTwoPliesOfThisGameAndKeepsTheState) {
         SCOPED_TRACE(std::string("after [") + c.fen + "] and " + std::to_string(c.moves.size()) + " plies");
         Engine e;
         ASSERT_TRUE(e.started);
-        if (*c.fen) {
-            e.forceSetUp(c.fen);
-        } else {
-            e.send("new");
-            e.send("force");
-        }
+        e.forceSetUp(c.fen);
         for (const std::string& m : c.moves) e.send(m);
         e.sync();
         e.send("remove");
@@ -480,6 +513,8 @@ TEST(XBoardProtocol, RemoveNeedsTwoPliesOfThisGameAndKeepsTheState) {
 
 TEST(XBoardProtocol, ARefusedPositionIsToldAndNothingIsPlayedUntilOneIsAccepted) {
     const std::vector<std::string> refusal = {"Error! FEN String not recognized.", "tellusererror Illegal position"};
+    // Where the engine is asked to play, the user is told why it does not.
+    const std::string tell = "tellusererror Illegal position: set up a legal position or start a new game";
     // The side not to move in check, and text that is no FEN at all.
     for (const char* bad : {"7k/8/5Q2/8/8/8/8/K7 w - - 0 1", "xyz"}) {
         SCOPED_TRACE(bad);
@@ -492,12 +527,13 @@ TEST(XBoardProtocol, ARefusedPositionIsToldAndNothingIsPlayedUntilOneIsAccepted)
         EXPECT_EQ(countMatching(all, kThinkingLine), 0) << "it searched";
         std::vector<std::string> expected = refusal;
         expected.push_back("Error (position refused): go");
+        expected.push_back(tell);
         EXPECT_EQ(protocolLines(all), expected);
         // Neither moves nor the other side: the interface shows another position.
         e.send("e2e4");
         e.send("playother");
-        EXPECT_EQ(protocolLines(e.sync()), (std::vector<std::string>{"Illegal move (position refused): e2e4",
-                                                                     "Error (position refused): playother"}));
+        EXPECT_EQ(protocolLines(e.sync()), (std::vector<std::string>{"Illegal move (position refused): e2e4", tell,
+                                                                     "Error (position refused): playother", tell}));
         // An accepted position ends it.
         e.send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
         EXPECT_TRUE(e.movesOnGo());
@@ -514,8 +550,16 @@ TEST(XBoardProtocol, ARefusedPositionIsToldAndNothingIsPlayedUntilOneIsAccepted)
     EXPECT_EQ(protocolLines(e.sync()), refusal);
     e.send("d2d4");
     std::vector<std::string> out = e.sync();
-    EXPECT_EQ(protocolLines(out), std::vector<std::string>{"Illegal move (position refused): d2d4"});
+    EXPECT_EQ(protocolLines(out), (std::vector<std::string>{"Illegal move (position refused): d2d4", tell}));
     EXPECT_EQ(countMatching(out, kThinkingLine), 0) << "it searched";
+    // Nor are moves of the hidden game taken back; a second refused position keeps it so.
+    e.send("undo");
+    e.send("remove");
+    e.send("setboard xyz");
+    e.send("remove");
+    EXPECT_EQ(protocolLines(e.sync()),
+              (std::vector<std::string>{"Error (position refused): undo", "Error (position refused): remove",
+                                        refusal[0], refusal[1], "Error (position refused): remove"}));
     e.send("new");
     EXPECT_TRUE(e.answersE2e4());
     EXPECT_EQ(e.quit(), 0);
@@ -563,6 +607,38 @@ TEST(XBoardProtocol, AFinishedGameIsReportedOnlyWhenLeavingForce) {
     e.send("new");
     EXPECT_TRUE(e.answersE2e4());
     EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, ATakeBackReopensAFinishedGame) {
+    // The result is reported; after the take-back (and another move) "go" plays on.
+    const std::vector<std::string> repetition = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"};
+    struct Case {
+        const char* what;
+        const char* fen;  // "" for a new game
+        std::vector<std::string> moves;
+        const char* result;
+        std::vector<std::string> takeBack;
+    } cases[] = {
+        {"a mate taken back in Edit Game", "k7/8/2K5/8/8/8/8/7R w - - 0 1", {"c6b6", "a8b8", "h1h8"}, "1-0",
+         {"force", "undo", "h1h7"}},
+        {"a mate retracted", "k7/8/2K5/8/8/8/8/7R w - - 0 1", {"c6b6", "a8b8", "h1h8"}, "1-0", {"remove"}},
+        {"a repetition", "", repetition, "1/2-1/2", {"force", "undo", "undo", "b1c3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        ASSERT_TRUE(e.started);
+        e.quietForceSetUp(c.fen);
+        for (const std::string& m : c.moves) e.send(m);
+        e.send("go");
+        EXPECT_EQ(protocolLines(e.sync()), std::vector<std::string>{c.result});
+        for (const std::string& l : c.takeBack) e.send(l);
+        e.send("go");
+        const std::vector<std::string> out = protocolLines(e.sync());
+        ASSERT_EQ(out.size(), 1u) << (out.empty() ? "no answer" : out[0]);
+        EXPECT_TRUE(std::regex_match(out[0], kMoveLine)) << out[0];
+        EXPECT_EQ(e.quit(), 0);
+    }
 }
 
 TEST(XBoardProtocol, GameEndsAreReportedWithTheirResult) {
@@ -678,6 +754,37 @@ TEST(XBoardProtocol, HintGivesThePonderMoveOfTheLastSearch) {
         if (l.rfind("Hint: ", 0) == 0) {
             EXPECT_TRUE(std::regex_match("move " + l.substr(6), kMoveLine)) << l;
         }
+    }
+    EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(XBoardProtocol, AHintIsGivenOnlyForThePositionOnTheBoard) {
+    // After each of these the position the hint was found for is gone, or came
+    // back by another way than a search: no hint until the next search.
+    const std::vector<std::vector<std::string>> changes = {
+        {"remove"},
+        {"undo"},
+        {"new"},
+        {"setboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
+        {"setboard 7k/8/5Q2/8/8/8/8/K7 w - - 0 1"},  // refused
+        {"force", "d2d4"},
+        {"force", "undo", "undo", "e2e4"},
+    };
+    Engine e;
+    ASSERT_TRUE(e.started);
+    e.send("easy");
+    for (const std::vector<std::string>& change : changes) {
+        SCOPED_TRACE(change.back());
+        e.send("new");
+        std::string reply;
+        ASSERT_TRUE(e.answersE2e4(&reply));
+        e.send("hint");
+        EXPECT_EQ(countPrefix(e.sync(), "Hint: "), 1);
+        for (const std::string& l : change) e.send(l);
+        // The engine's own move back on the board, where a search may not make it.
+        if (change.back() == "e2e4") e.send(reply.substr(5));
+        e.send("hint");
+        EXPECT_EQ(countPrefix(e.sync(), "Hint: "), 0);
     }
     EXPECT_EQ(e.quit(), 0);
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "board/board.h"
 #include "shell/controller.h"
@@ -123,6 +124,44 @@ TEST(ControllerStatus, MateStalemateAndPlayOn) {
     for (const Case& k : cases) {
         c->processCommand(std::string("sb ") + k.fen);
         EXPECT_EQ(c->getStatus(), k.status) << k.fen;
+    }
+    std::cout.rdbuf(old);
+}
+
+TEST(ControllerStatus, ATakeBackLeavesTheStatusOfThePositionReached) {
+    Controller* c = controller();
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    struct Case {
+        const char* fen;
+        std::vector<const char*> moves;
+        bool resigned;  // the last move was the engine's, which resigned
+        int undos;
+        int status;
+    } cases[] = {
+        // A mate, a stalemate and a resignation taken back: the game goes on.
+        {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", {"d8h4"}, false, 1, WAIT_MV},
+        {"k7/8/1K6/8/8/8/2Q5/8 w - - 0 1", {"c2c7"}, false, 1, WAIT_MV | WTM},
+        {"k7/8/1K6/8/8/8/2Q5/8 w - - 0 1", {"c2d2"}, true, 1, WAIT_MV | WTM},
+        // Back to a position that ended the game by fifty moves or by material: still over.
+        {"k7/8/1K6/8/8/8/2Q5/8 w - - 99 60", {"c2d2", "a8b8"}, false, 1, WAIT_MV | GAMOV | REM | WWON},
+        {"k7/8/1K6/8/8/8/2Q5/8 w - - 99 60", {"c2d2", "a8b8"}, false, 2, WAIT_MV | WTM},
+        {"k7/8/8/8/8/8/1p6/3N3K w - - 0 1", {"d1b2", "a8b8"}, false, 1, WAIT_MV | GAMOV | REM | WWON},
+        {"k7/8/8/8/8/8/1p6/3N3K w - - 0 1", {"d1b2", "a8b8"}, false, 2, WAIT_MV | WTM},
+        // Nothing to take back below the set-up: the result stays.
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", {}, false, 1, WAIT_MV | GAMOV | REM | WWON},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fen);
+        c->processCommand(std::string("sb ") + k.fen);
+        for (const char* m : k.moves) c->processCommand(std::string("m ") + m);
+        if (k.resigned) {
+            // As the search leaves it: the word assigned, then the move's status.
+            c->status = GAMOV | RESIGN;
+            c->updateStatus();
+        }
+        for (int i = 0; i < k.undos; ++i) c->processCommand("undo");
+        EXPECT_EQ(c->getStatus(), k.status);
     }
     std::cout.rdbuf(old);
 }
