@@ -220,6 +220,40 @@ bool isStandardStreamFile(const std::string& path, int fd) {
     return fileIdOfPath(path, id) && isStandardStreamFile(id, fd);
 }
 
+namespace {
+
+std::vector<const ReadHold*>& readHolds() {
+    static std::vector<const ReadHold*> holds;
+    return holds;
+}
+
+}  // namespace
+
+// The list is made before any holder is complete, so it outlives them all.
+ReadHold::ReadHold() { readHolds(); }
+
+void ReadHold::hold(const std::string& path, int descriptor) {
+    release();
+    name = path;
+    fd = descriptor;
+    readHolds().push_back(this);
+}
+
+void ReadHold::release() {
+    if (fd < 0) return;
+    std::vector<const ReadHold*>& holds = readHolds();
+    holds.erase(std::find(holds.begin(), holds.end(), this));
+    fd = -1;
+}
+
+std::string heldForReadingLike(const FileId& id) {
+    for (const ReadHold* h : readHolds()) {
+        FileId read;
+        if (fileIdOfFd(h->fd, read) && read == id) return h->name;
+    }
+    return "";
+}
+
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
 
 OutFile::OutFile(const std::string& path, WriteMode mode) : OutFile() { open(path, mode); }
