@@ -234,15 +234,18 @@ ReadHold::ReadHold() { readHolds(); }
 
 void ReadHold::hold(const std::string& path, int descriptor) {
     release();
+    // What may run out of memory comes first: a hold that fails holds nothing.
+    std::vector<const ReadHold*>& holds = readHolds();
+    holds.reserve(holds.size() + 1);
     name = path;
+    holds.push_back(this);
     fd = descriptor;
-    readHolds().push_back(this);
 }
 
 void ReadHold::release() {
-    if (fd < 0) return;
     std::vector<const ReadHold*>& holds = readHolds();
-    holds.erase(std::find(holds.begin(), holds.end(), this));
+    const auto self = std::find(holds.begin(), holds.end(), this);
+    if (self != holds.end()) holds.erase(self);
     fd = -1;
 }
 

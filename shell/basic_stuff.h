@@ -78,6 +78,7 @@ public:
     ReadHold(const ReadHold&) = delete;
     ReadHold& operator=(const ReadHold&) = delete;
 
+    // Out of memory, it throws and holds nothing: the caller closes the file.
     void hold(const std::string& path, int descriptor);
     void release();
 

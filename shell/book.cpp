@@ -46,7 +46,12 @@ bool Book::setBookFile(const std::string& name) {
     if (!isRegularFile(name)) return false;
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    hold.hold(name, fd);
+    try {
+        hold.hold(name, fd);
+    } catch (...) {
+        close();
+        throw;
+    }
     return true;
 }
 

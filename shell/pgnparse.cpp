@@ -126,14 +126,12 @@ void PGNParser::openPGNFile(const char* name, const std::function<void()>& judge
     // Read only; a directory, device or FIFO is no game file.
     if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
         throw ParseErrorException("File not found.", PGN_FILE);
-    inputHold.hold(name, fileno(input));
-    if (judge) {
-        try {
-            judge();
-        } catch (...) {
-            closeInput();
-            throw;
-        }
+    try {
+        inputHold.hold(name, fileno(input));
+        if (judge) judge();
+    } catch (...) {
+        closeInput();
+        throw;
     }
     buffer.resize(BUFFER_SIZE);
     inputEnded = false;
