@@ -61,10 +61,11 @@ bool KEDB::read_db_file(const char* name, uint32_t* tab) {
     return true;
 }
 
-bool KEDB::save_db(const char* name, const uint32_t* tab) {
+bool KEDB::save_db(const char* name, const uint32_t* tab, OutFile* opened) {
     std::cout << "Writing data ... " << std::flush;
-    OutFile out(name, WriteMode::Truncate);
-    if (out) {
+    OutFile own;
+    OutFile& out = opened && opened->is_open() ? *opened : own;
+    if (&out == &own ? own.open(name, WriteMode::Truncate) : out.emptyFile()) {
         for (int i = 0; i < TABLE_WORDS; ++i) {
             uint32_t w = tab[i];
             char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
@@ -242,7 +243,7 @@ void packTable(const uint8_t* w, uint32_t* table, int legalBySide[2], int drawsB
 
 }  // namespace
 
-bool KEDB::create_kpk_db(const char* fileName) {
+bool KEDB::create_kpk_db(const char* fileName, OutFile* opened) {
     Board* board = Board::getHandle();
     std::vector<uint8_t> work(WORK_SIZE);
     uint8_t* w = work.data();
@@ -277,5 +278,5 @@ bool KEDB::create_kpk_db(const char* fileName) {
     board->initByteBoardFromBitBoards(last);
     board->initKeysFromByteBoard(last);
 
-    return save_db(fileName, table);
+    return save_db(fileName, table, opened);
 }

@@ -6,6 +6,7 @@
 
 class Board;
 struct ByteBoard;
+class OutFile;
 
 class KEDB {
 public:
@@ -20,8 +21,9 @@ public:
     bool load_db();
     // Loads up to TABLE_WORDS little-endian words of the named file into tab.
     bool read_db_file(const char* name, uint32_t* tab);
-    // Writes the TABLE_WORDS words of tab, 4 bytes each, little-endian.
-    bool save_db(const char* name, const uint32_t* tab);
+    // Writes the TABLE_WORDS words of tab, 4 bytes each, little-endian, to the file
+    // `opened` when it is open (opened with its text kept, emptied here), else to name.
+    bool save_db(const char* name, const uint32_t* tab, OutFile* opened = nullptr);
 
     // 18-bit index of a position with two kings and one pawn.
     int kpk_index(const Board* b) const;
@@ -39,8 +41,8 @@ public:
     static int mirror_45(int sq) { return sq ^ 56; }
 
     // Builds the whole table by retrograde analysis on the global Board, replaces
-    // the table in memory and writes it to the file; returns the writer's result.
-    bool create_kpk_db(const char* fileName = FILE_NAME);
+    // the table in memory and writes it to the file (as save_db); returns the writer's result.
+    bool create_kpk_db(const char* fileName = FILE_NAME, OutFile* opened = nullptr);
     // Places a scratch position (no castling, no en passant, ply 1) on the Board.
     void load_position(Board* b, int side, const ByteBoard& bb);
 

@@ -220,6 +220,43 @@ bool isStandardStreamFile(const std::string& path, int fd) {
     return fileIdOfPath(path, id) && isStandardStreamFile(id, fd);
 }
 
+namespace {
+
+std::vector<const ReadHold*>& readHolds() {
+    static std::vector<const ReadHold*> holds;
+    return holds;
+}
+
+}  // namespace
+
+// The list is made before any holder is complete, so it outlives them all.
+ReadHold::ReadHold() { readHolds(); }
+
+void ReadHold::hold(const std::string& path, int descriptor) {
+    release();
+    // What may run out of memory comes first: a hold that fails holds nothing.
+    std::vector<const ReadHold*>& holds = readHolds();
+    holds.reserve(holds.size() + 1);
+    name = path;
+    holds.push_back(this);
+    fd = descriptor;
+}
+
+void ReadHold::release() {
+    std::vector<const ReadHold*>& holds = readHolds();
+    const auto self = std::find(holds.begin(), holds.end(), this);
+    if (self != holds.end()) holds.erase(self);
+    fd = -1;
+}
+
+std::string heldForReadingLike(const FileId& id) {
+    for (const ReadHold* h : readHolds()) {
+        FileId read;
+        if (fileIdOfFd(h->fd, read) && read == id) return h->name;
+    }
+    return "";
+}
+
 OutFile::OutFile() : std::ostream(nullptr) { rdbuf(&buf); }
 
 OutFile::OutFile(const std::string& path, WriteMode mode) : OutFile() { open(path, mode); }

@@ -68,6 +68,28 @@ std::string openWrittenFileLike(const std::string& path, const OutFile* except =
 bool isStandardStreamFile(const FileId& id, int fd);
 bool isStandardStreamFile(const std::string& path, int fd);
 
+// A file the engine keeps open for reading from one command to the next (the PGN
+// file PGNnext reads on, the book in use), by the name it was opened as and the
+// descriptor it reads: no writer may write over it.
+class ReadHold {
+public:
+    ReadHold();
+    ~ReadHold() { release(); }
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+
+    // Out of memory, it throws and holds nothing: the caller closes the file.
+    void hold(const std::string& path, int descriptor);
+    void release();
+
+private:
+    std::string name;
+    int fd = -1;
+    friend std::string heldForReadingLike(const FileId& id);
+};
+// The name of a file held for reading that is the file `id`, or "".
+std::string heldForReadingLike(const FileId& id);
+
 // The one way the engine writes a file: an output stream on it. The path must pass
 // isWritableAsFile; a directory, FIFO or device is refused at once, without blocking
 // and with nothing changed (a FIFO opened for writing waits for a reader, and a

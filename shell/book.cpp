@@ -1,7 +1,11 @@
 #include "shell/book.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/basic_stuff.h"
 
@@ -35,31 +39,34 @@ void BookRecord::fromBytes(const unsigned char in[12]) {
     info = getWord(in + 8);
 }
 
-Book::~Book() {
-    if (file.is_open()) file.close();
-}
-
 bool Book::setBookFile(const std::string& name) {
-    if (file.is_open()) file.close();
-    file.clear();
+    close();
     // A directory or device would read as a stream of nothing or of zeros;
     // a FIFO would block the engine.
     if (!isRegularFile(name)) return false;
-    file.open(name, std::ios::in | std::ios::binary);
-    return file.is_open();
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    try {
+        hold.hold(name, fd);
+    } catch (...) {
+        close();
+        throw;
+    }
+    return true;
+}
+
+void Book::close() {
+    hold.release();
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 bool Book::lookup(BookRecord& key) {
-    if (!file.is_open()) return false;
-    file.clear();
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = static_cast<std::streamoff>(file.tellg());
-    if (size < 0) {
-        // A size that cannot be read counts as an empty book.
-        file.clear();
-        return false;
-    }
-    const long long records = static_cast<long long>(size) / BOOK_RECORD_SIZE;
+    if (fd < 0) return false;
+    struct stat st;
+    // A size that cannot be read counts as an empty book.
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    const long long records = static_cast<long long>(st.st_size) / BOOK_RECORD_SIZE;
     return binarySearch(key, 0, records - 1);
 }
 
@@ -67,11 +74,16 @@ bool Book::binarySearch(BookRecord& key, long long lo, long long hi) {
     if (hi < lo) return false;
     const long long mid = lo + (hi - lo) / 2;
     unsigned char bytes[BOOK_RECORD_SIZE] = {0};
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(mid) * BOOK_RECORD_SIZE, std::ios::beg);
-    file.read(reinterpret_cast<char*>(bytes), BOOK_RECORD_SIZE);
+    // A short or failed read compares as far as it got, zeros after that.
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::pread(fd, bytes + got, sizeof bytes - got,
+                                  static_cast<off_t>(mid * BOOK_RECORD_SIZE + static_cast<long long>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     BookRecord rec;
-    // A short read compares as far as it got, zeros after that.
     rec.fromBytes(bytes);
     if (rec < key) return binarySearch(key, mid + 1, hi);
     if (key < rec) return binarySearch(key, lo, mid - 1);
@@ -88,8 +100,13 @@ void reportBookFileError(const std::string& name) {
 
 }  // namespace
 
-bool createBook(const std::string& name, std::vector<BookRecord>& records,
-                const std::function<void(const OutFile&)>& judge) {
+bool openBookFile(const std::string& name, OutFile& out) {
+    if (out.openKept(name, WriteMode::Truncate)) return true;
+    reportBookFileError(name);
+    return false;
+}
+
+bool createBook(const std::string& name, std::vector<BookRecord>& records, OutFile& out) {
     std::cout << std::endl << "Creating book: " << name << std::endl;
     std::cout << "Sorting data ... ";
     std::sort(records.begin(), records.end());
@@ -112,21 +129,8 @@ bool createBook(const std::string& name, std::vector<BookRecord>& records,
     std::cout << "OK" << std::endl;
 
     std::cout << "Writing data ... ";
-    OutFile out;
-    if (!out.openKept(name, WriteMode::Truncate)) {
-        std::cout << std::endl;
-        reportBookFileError(name);
-        return false;
-    }
-    if (judge) {
-        try {
-            judge(out);
-        } catch (...) {
-            std::cout << std::endl;
-            throw;
-        }
-    }
     if (!out.emptyFile()) {
+        out.close();
         std::cout << std::endl;
         reportBookFileError(name);
         return false;

@@ -2,12 +2,11 @@
 // disk by binary search, and the writer that builds such a file.
 #pragma once
 #include <cstdint>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "board/move.h"
+#include "shell/basic_stuff.h"
 
 class BookRecord {
 public:
@@ -58,28 +57,32 @@ constexpr int BOOK_RECORD_SIZE = 12;
 class Book {
 public:
     Book() = default;
-    ~Book();
+    ~Book() { close(); }
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
     // Closes the open file and opens the named one; only a regular file opens.
     bool setBookFile(const std::string& name);
+    // A book out of use is no file the engine reads.
+    void close();
     // True when a record equal to key is in the file; its count is then copied into key.
     bool lookup(BookRecord& key);
     // The search over record numbers lo..hi (inclusive).
     bool binarySearch(BookRecord& key, long long lo, long long hi);
 
 private:
-    std::ifstream file;
+    int fd = -1;
+    ReadHold hold;  // no writer writes over the book in use
 };
 
-class OutFile;
-// Sorts the records, merges equal ones into counts and writes the book file.
-// Progress goes to standard output only. False when the file cannot be created.
-// The file opened is shown to `judge` before it is emptied; what judge throws
-// leaves it as it was.
-bool createBook(const std::string& name, std::vector<BookRecord>& records,
-                const std::function<void(const OutFile&)>& judge = nullptr);
+// Opens the book file `name` for createBook, its text kept until the book is
+// written, so that it is known and judged before any game is read. False when it
+// cannot be opened, said on standard output as createBook says it.
+bool openBookFile(const std::string& name, OutFile& out);
+// Sorts the records, merges equal ones into counts and writes them to `out`, the
+// book file `name` as openBookFile opened it, emptied only now. Progress goes to
+// standard output only. False when the file cannot be written.
+bool createBook(const std::string& name, std::vector<BookRecord>& records, OutFile& out);
 // Whether createBook may write the file, tested before any game is read; when not,
 // says so on standard output as createBook does.
 bool bookFileWritable(const std::string& name);

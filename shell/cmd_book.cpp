@@ -45,6 +45,8 @@ public:
     void execute(std::string& args) override {
         if (args == "off") {
             owner->useBook = false;
+            // Nothing reads it until a book is loaded again, which opens it anew.
+            owner->book.close();
             return;
         }
         const std::string path = GlobalGameOptions::getHandle()->bookDirectory + args;
@@ -82,17 +84,51 @@ public:
             return;
         }
         // The book is written over the games it was made from, and a log grows as it is read;
-        // nor may the book be written over a log.
+        // nor may the book be written over a log or a file the engine reads.
         refuseReadingWhatIsWritten(pgnPath, "PGN file", {bookPath}, "createbook");
         refuseWritingOverWhatIsUsed(bookPath, "book file");
-
+        // The name may lead to a file only once it is opened (/proc/self/fd/N), or to
+        // none: the book is opened and judged first, and emptied only when written.
+        OutFile book;
+        if (!openBookFile(bookPath, book)) {
+            tout << "ERROR: Could not create bookfile.";
+            return;
+        }
         std::vector<BookRecord> records;
-        PGNParser* pgn = PGNParser::getHandle();
-        Board* b = owner->board;
         int games = 0, positions = 0;
         try {
+            FileId bookFile;
+            if (book.fileId(bookFile)) refuseWritingOverHeld(bookFile, "book file", {}, "", {&book});
+            readAllGames(pgnPath, {bookPath, bookFile}, book, depth, records, games, positions);
+        } catch (...) {
+            // Nothing is left of a book the open made; one that was there keeps its text.
+            book.discard();
+            throw;
+        }
+        if (createBook(bookPath, records, book)) {
+            tout << "Creating opening book " << bookPath << " succesful." << std::endl;
+            tout << "NUMBER OF GAMES       : " << games << std::endl;
+            tout << "NUMBER OF POSITIONS   : " << positions << std::endl;
+            tout << std::endl;
+        } else {
+            tout << "ERROR: Could not create bookfile.";
+        }
+    }
+
+private:
+    // Reads every game of the file, judged once open against the book, and collects
+    // its positions; the first bad game ends it with its error.
+    void readAllGames(const std::string& pgnPath, const HeldFile& book, const OutFile& bookOut, long long depth,
+                      std::vector<BookRecord>& records, int& games, int& positions) {
+        PGNParser* pgn = PGNParser::getHandle();
+        Board* b = owner->board;
+        const auto judge = [&] {
+            FileId input;
+            if (pgn->inputFileId(input)) refuseReadingHeld(input, "PGN file", {book}, "createbook", {&bookOut});
+        };
+        try {
             pgn->create();
-            readGames(owner, [&] { pgn->openPGNFile(pgnPath.c_str()); });
+            readGames(owner, [&] { pgn->openPGNFile(pgnPath.c_str(), judge); });
             for (;;) {
                 ++games;
                 collectGame(pgn, games, depth, records, positions);
@@ -105,28 +141,8 @@ public:
         }
         owner->pgnOpen = true;
         b->gen(0, true);
-
-        // The book's name may lead to a file only now (/proc/self/fd/N): it is judged
-        // once opened, before it is emptied, against the games and the engine's files.
-        FileId pgnFile;
-        const bool pgnKnown = pgn->inputFileId(pgnFile);
-        const auto judge = [&](const OutFile& book) {
-            FileId id;
-            if (!book.fileId(id)) return;
-            if (pgnKnown) refuseReadingHeld(pgnFile, "PGN file", {{bookPath, id}}, "createbook", {&book});
-            refuseWritingOverHeld(id, "book file", {}, "", {&book});
-        };
-        if (createBook(bookPath, records, judge)) {
-            tout << "Creating opening book " << bookPath << " succesful." << std::endl;
-            tout << "NUMBER OF GAMES       : " << games << std::endl;
-            tout << "NUMBER OF POSITIONS   : " << positions << std::endl;
-            tout << std::endl;
-        } else {
-            tout << "ERROR: Could not create bookfile.";
-        }
     }
 
-private:
     // Replays the first depth half-moves of the game just read and records the
     // positions the winner (either side in a draw) reached.
     void collectGame(PGNParser* pgn, int games, long long depth, std::vector<BookRecord>& records, int& positions) {

@@ -121,9 +121,22 @@ void Controller::CmdPerft::execute(std::string& args) {
 Controller::CmdCreateKEDB::CmdCreateKEDB() { names.push_back("create_kedb"); }
 const char* Controller::CmdCreateKEDB::describtion() { return "Create Knowledgeable Engame Database."; }
 void Controller::CmdCreateKEDB::execute(std::string&) {
-    // Refused before the table the engine plays with is built anew.
-    refuseWritingOverWhatIsUsed(KEDB::FILE_NAME, std::string("endgame database '") + KEDB::FILE_NAME + "'");
-    KEDB::getHandle()->create_kpk_db();
+    // Refused before the table the engine plays with is built anew: by the name,
+    // then by the file opened, which is emptied only when the table is written.
+    const std::string what = std::string("endgame database '") + KEDB::FILE_NAME + "'";
+    refuseWritingOverWhatIsUsed(KEDB::FILE_NAME, what);
+    OutFile out;
+    FileId file;
+    if (out.openKept(KEDB::FILE_NAME, WriteMode::Truncate) && out.fileId(file)) {
+        try {
+            refuseWritingOverHeld(file, what, {}, "", {&out});
+        } catch (const BadCmdException&) {
+            out.discard();
+            throw;
+        }
+    }
+    // A file that did not open is tried again by the writer, which says why it fails.
+    KEDB::getHandle()->create_kpk_db(KEDB::FILE_NAME, &out);
     // The generator leaves its last scratch position with matching keys and
     // history base; the move list and the status follow it here.
     owner->followBoard();

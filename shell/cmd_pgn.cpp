@@ -16,19 +16,24 @@ const char* const ERROR_LOG = "error.log";
 
 // Starts reading the database afresh: its first game onto the Board, the error log anew.
 // The log is emptied first, so it cannot be the database; nor can the engine's own log,
-// nor is the error log emptied when it is another file the engine writes.
-void openDatabase(PGNParser* pgn, const std::string& path, const char* command) {
+// nor is the error log emptied when it is another file the engine writes or reads. True
+// once the file is open to read, also when its first game then fails.
+void openDatabase(PGNParser* pgn, const std::string& path, const char* command, bool& opened) {
+    const std::string logWhat = std::string("error log '") + ERROR_LOG + "'";
     refuseReadingWhatIsWritten(path, "PGN file", {ERROR_LOG}, command);
-    refuseWritingOverWhatIsUsed(ERROR_LOG, std::string("error log '") + ERROR_LOG + "'", {}, "",
-                                &pgn->errorLogFile());
-    pgn->create(ERROR_LOG);
-    // The name may lead to the log only once it is made (/proc/self/fd/N).
+    refuseWritingOverWhatIsUsed(ERROR_LOG, logWhat, {}, "", &pgn->errorLogFile());
+    // The names may lead to these files only once they are open (/proc/self/fd/N).
+    pgn->create(ERROR_LOG, [&](const OutFile& log) {
+        FileId id;
+        if (log.fileId(id)) refuseWritingOverHeld(id, logWhat, {}, "", {&log});
+    });
     pgn->openPGNFile(path.c_str(), [&] {
         FileId games, log;
         if (!pgn->inputFileId(games)) return;
         std::vector<HeldFile> own;
         if (pgn->errorLogFile().fileId(log)) own.push_back({ERROR_LOG, log});
         refuseReadingHeld(games, "PGN file", own, command, {&pgn->errorLogFile()});
+        opened = true;
     });
 }
 
@@ -46,7 +51,14 @@ public:
     void execute(std::string& args) override {
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
-        readGames(owner, [&] { openDatabase(pgn, path, "PGN"); });
+        bool opened = false;
+        try {
+            readGames(owner, [&] { openDatabase(pgn, path, "PGN", opened); });
+        } catch (const BadCmdException&) {
+            // An error inside the first game: the next PGNnext reads the second.
+            if (opened) owner->pgnOpen = true;
+            throw;
+        }
         owner->pgnOpen = true;
     }
 };
@@ -72,8 +84,9 @@ public:
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
         int count = 0;
+        bool opened = false;
         readGames(owner, [&] {
-            openDatabase(pgn, path, "PGNscan");
+            openDatabase(pgn, path, "PGNscan", opened);
             count = 1;
             while (!pgn->end_of_pgn_db()) {
                 ++count;

@@ -49,7 +49,8 @@ void refuseReadingWhatIsWritten(const std::string& path, const char* what,
 // Refuses a command that would write `path` (its `what`: "book file", ...) over a
 // file still in use: one of `written`, which the command opens for writing before
 // it ("which the run writes"), one the engine keeps open for writing, standard
-// output or error, or standard input, where they are files. The files the command
+// output or error, or standard input, where they are files, or one the engine
+// keeps open for reading (the PGN file being read, the book). The files the command
 // reads are refused by refuseReadingWhatIsWritten, which comes first. Thrown
 // before anything is emptied or created; `reopened` is the command's own OutFile
 // that the open replaces (the PGN error log), no other file.

@@ -175,6 +175,9 @@ void refuseWritingOverHeld(const FileId& file, const std::string& what, const st
     refuseReadingHeld(file, what, written, writer, mine);
     // The commands still to come may be read from it.
     if (isStandardStreamFile(file, 0)) refuseSameFile(what, STREAM_NAMES[0], "the engine reads");
+    // Nor the games PGNnext reads on, nor the book in use.
+    const std::string read = heldForReadingLike(file);
+    if (!read.empty()) refuseSameFile(what, "'" + read + "'", "the engine reads");
 }
 
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,

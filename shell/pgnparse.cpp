@@ -64,7 +64,8 @@ PGNParser::PGNParser()
       bufLen(0),
       inputEnded(true),
       pushed(NOTHING_PUSHED),
-      tooLongAtEnd(false) {}
+      tooLongAtEnd(false),
+      openVariations(0) {}
 
 PGNParser::~PGNParser() {
     closeInput();
@@ -72,6 +73,7 @@ PGNParser::~PGNParser() {
 }
 
 void PGNParser::closeInput() {
+    inputHold.release();
     if (input) std::fclose(input);
     input = nullptr;
     bufPos = bufLen = 0;
@@ -79,17 +81,26 @@ void PGNParser::closeInput() {
     pushed = NOTHING_PUSHED;
 }
 
-bool PGNParser::create(const char* logName) {
+bool PGNParser::create(const char* logName, const std::function<void(const OutFile&)>& judge) {
     initResultMap();
     created = true;
-    verbose = logName != nullptr;
-    if (logName) {
-        if (!errorLog.open(logName, WriteMode::Truncate)) {
-            // Reading goes on; only the protocol is lost.
-            verbose = false;
-            return false;
+    verbose = false;
+    if (!logName) return true;
+    // Reading goes on without a log that cannot be made; only the protocol is lost.
+    if (!errorLog.openKept(logName, WriteMode::Truncate)) return false;
+    if (judge) {
+        try {
+            judge(errorLog);
+        } catch (...) {
+            errorLog.discard();
+            throw;
         }
     }
+    if (!errorLog.emptyFile()) {
+        errorLog.close();
+        return false;
+    }
+    verbose = true;
     return true;
 }
 
@@ -115,13 +126,12 @@ void PGNParser::openPGNFile(const char* name, const std::function<void()>& judge
     // Read only; a directory, device or FIFO is no game file.
     if (!isRegularFile(name) || !(input = std::fopen(name, "rb")))
         throw ParseErrorException("File not found.", PGN_FILE);
-    if (judge) {
-        try {
-            judge();
-        } catch (...) {
-            closeInput();
-            throw;
-        }
+    try {
+        inputHold.hold(name, fileno(input));
+        if (judge) judge();
+    } catch (...) {
+        closeInput();
+        throw;
     }
     buffer.resize(BUFFER_SIZE);
     inputEnded = false;
@@ -219,11 +229,33 @@ void PGNParser::raiseTooLong() {
     boundExceeded(TOKEN_TOO_LONG);
 }
 
-void PGNParser::stayAtError() {
-    if (current.kind == TK_TOO_LONG)
-        current.kind = tooLongAtEnd ? TK_EOF : TK_BAD;
-    else if (current.kind != TK_EOF)
-        current.kind = TK_BAD;
+// The rest of a game runs to its result marker outside variations; a game that
+// lacks one ends where the next game's tag pairs begin ("[" is no token of moves).
+void PGNParser::skipRestOfGame(bool inTags) {
+    bool inPair = false;
+    int depth = openVariations;
+    for (;; getToken()) {
+        const int kind = current.kind;
+        if (kind == TK_EOF) return;
+        if (inTags) {
+            if (kind == TK_OPEN_BRACKET)
+                inPair = true;
+            else if (kind == TK_CLOSE_BRACKET)
+                inPair = false;
+            else if (!inPair)
+                inTags = false;  // the moves begin
+            if (inTags) continue;
+        }
+        if (kind == TK_OPEN_BRACKET) return;
+        if (kind == TK_OPEN_PAREN) {
+            ++depth;
+        } else if (kind == TK_CLOSE_PAREN) {
+            if (depth > 0) --depth;
+        } else if ((kind == TK_GAME_TERMINATION || kind == TK_ASTERISK) && depth == 0) {
+            getToken();
+            return;
+        }
+    }
 }
 
 void PGNParser::boundExceeded(const char* message) {
@@ -359,22 +391,22 @@ void PGNParser::match(int kind) {
 void PGNParser::readGame() {
     tags.clear();
     moves.clear();
+    openVariations = 0;
+    bool inTags = true;
     // The log is written in one go per game, also when the game fails.
     try {
         // Every pair counts, repeated or skipped: the map alone would not end the section.
         for (int pairs = 1; current.kind == TK_OPEN_BRACKET; ++pairs) {
-            if (pairs > MAX_TAG_PAIRS) {
-                // The rest of the section is no game's start: the reader stays at the
-                // error, as after an over-long token.
-                stayAtError();
-                boundExceeded(TOO_MANY_TAG_PAIRS);
-            }
+            if (pairs > MAX_TAG_PAIRS) boundExceeded(TOO_MANY_TAG_PAIRS);
             parseTagPair();
         }
+        inTags = false;
         if (verbose) dumpTagList();
         parseGameBody();
     } catch (const ParseErrorException&) {
         if (verbose) errorLog.flush();
+        // No game is made of the rest of a broken one, and none after it is lost.
+        skipRestOfGame(inTags);
         throw;
     }
     if (verbose) errorLog.flush();
@@ -413,13 +445,8 @@ void PGNParser::dumpTagList() {
 }
 
 void PGNParser::parseGameBody() {
-    // Moves played on a position other than the game's would be nonsense. Nor are
-    // they a game of their own: the reader stays at the error, as at the bound of
-    // the tag pairs.
-    if (!setUpGameStart(board, tags)) {
-        stayAtError();
-        throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
-    }
+    // Moves played on a position other than the game's would be nonsense.
+    if (!setUpGameStart(board, tags)) throw ParseErrorException("FEN tag not recognized.", PGN_GRAMMAR);
     board->gen(0, true);
     parseMoveText();
 
@@ -485,8 +512,10 @@ void PGNParser::parseRAVs(int level) {
     if (level > MAX_RAV_DEPTH) throw ParseErrorException("Variations nested more than 64 deep.", PGN_GRAMMAR);
     do {
         match(TK_OPEN_PAREN);
+        ++openVariations;
         skipRAV(level);
         match(TK_CLOSE_PAREN);
+        --openVariations;
     } while (current.kind == TK_OPEN_PAREN);
 }
 

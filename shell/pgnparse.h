@@ -84,7 +84,9 @@ public:
 
     // Sets the reader up; with a log name the error log is written (verbose).
     // A log that cannot be created leaves the reader working with its log off.
-    bool create(const char* logName = nullptr);
+    // A judge sees the log opened, before it is emptied; what it throws leaves
+    // nothing of a log the open made, and the log off.
+    bool create(const char* logName = nullptr, const std::function<void(const OutFile&)>& judge = nullptr);
     void initResultMap();
     // Opens the file (read only) and reads its first game onto the Board. A judge
     // sees the file opened (inputFileId) before anything is read; what it throws
@@ -138,9 +140,9 @@ private:
     void markTooLong(bool atEnd);
     // Raised where the grammar meets a TK_TOO_LONG token.
     [[noreturn]] void raiseTooLong();
-    // After an error in a game's start: what follows is the rest of that game, no
-    // game of its own, so the next reading fails at once (or finds the end).
-    void stayAtError();
+    // After an error in a game: reads past the rest of it, so that the next reading
+    // begins with the next game; `inTags` when the error came before its moves.
+    void skipRestOfGame(bool inTags);
     // Logs the message with the line and raises it (the reader's own bounds).
     [[noreturn]] void boundExceeded(const char* message);
     // The tokens that run over several characters, from their first one on.
@@ -152,6 +154,7 @@ private:
     Token current;
     int line;
     std::FILE* input;
+    ReadHold inputHold;  // no writer writes over the file being read
     bool resultMapFilled;
     std::map<std::string, std::string> tags;
     std::vector<Move> moves;
@@ -170,6 +173,7 @@ private:
     static constexpr int NOTHING_PUSHED = -2;
     int pushed;
     bool tooLongAtEnd;  // the TK_TOO_LONG token ran to the end of the input
+    int openVariations;  // of the game being read, where an error leaves it
 };
 
 // Sets up a game's start position: its "FEN" tag, else the initial position.

@@ -1,8 +1,9 @@
 // No command reads a file that it writes in the same run, or that the engine keeps
 // open for writing (dral.log, error.log, standard output and error where they are
-// files), and none writes over one of these or over the file it reads: by its own
-// name or through any link, the command is refused, naming the files, and every
-// file is left as it was.
+// files), and none writes over one of these, over the file it reads, or over a file
+// the engine keeps open for reading (the PGN file being read, the book in use): by
+// its own name or through any link, the command is refused, naming the files, and
+// every file is left as it was.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -273,6 +274,97 @@ TEST(OwnFiles, ACommandThatWouldWriteOverAFileInUseIsRefused) {
     expectRefused(cases, "ownwrite");
 }
 
+// Nor over the files the engine reads from one command to the next: the PGN file
+// PGNnext reads on (also after its first game failed) and the book in use.
+TEST(OwnFiles, AWriterIsRefusedOverAFileTheEngineReads) {
+    const auto games = [](const std::string& d) {
+        writeFile(d + "/g.pgn", GAME);
+        writeFile(d + "/h.pgn", GAME);
+    };
+    const auto book = [](const std::string& d) {
+        writeFile(d + "/g.pgn", GAME);
+        writeFile(d + "/u.bin", std::string(24, 'x'));
+    };
+    const std::vector<Case> cases = {
+        {"create_kedb onto the PGN file being read",
+         [](const std::string& d) {
+             // Read at start-up, then held as games (which fail at once: the file is open all the same).
+             ASSERT_EQ(::rename((d + "/kedb.kpk").c_str(), (d + "/k.pgn").c_str()), 0);
+             symlinkIn(d, "k.pgn", "kedb.kpk");
+         },
+         "PGN k.pgn\n", "create_kedb",
+         "Error - The endgame database 'kedb.kpk' is the same file as 'k.pgn', which the engine reads.\n", {"k.pgn"}},
+        {"create_kedb onto the book in use",
+         [](const std::string& d) {
+             ASSERT_EQ(::rename((d + "/kedb.kpk").c_str(), (d + "/u.bin").c_str()), 0);
+             hardLinkIn(d, "u.bin", "kedb.kpk");
+         },
+         "loadbook u.bin\n", "create_kedb",
+         "Error - The endgame database 'kedb.kpk' is the same file as 'u.bin', which the engine reads.\n", {"u.bin"}},
+        {"createbook onto the PGN file being read", games, "PGN h.pgn\n", "createbook g.pgn h.pgn 4",
+         "Error - The book file is the same file as 'h.pgn', which the engine reads.\n", {"g.pgn", "h.pgn"}},
+        {"createbook onto the book in use", book, "loadbook u.bin\n", "createbook g.pgn u.bin 4",
+         "Error - The book file is the same file as 'u.bin', which the engine reads.\n", {"u.bin"}},
+        {"createbook onto a link to the book in use",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/u.bin", std::string(24, 'x'));
+             symlinkIn(d, "u.bin", "v.bin");
+         },
+         "loadbook u.bin\n", "createbook g.pgn v.bin 4",
+         "Error - The book file is the same file as 'u.bin', which the engine reads.\n", {"u.bin"}},
+        {"PGN's error.log a link to the games createbook left open",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/h.pgn", GAME);
+             symlinkIn(d, "h.pgn", "error.log");
+         },
+         "createbook h.pgn u.bin 4\n", "PGN g.pgn",
+         "Error - The error log 'error.log' is the same file as 'h.pgn', which the engine reads.\n", {"h.pgn"}},
+        {"PGNscan's error.log a hard link of the book in use",
+         [](const std::string& d) {
+             writeFile(d + "/g.pgn", GAME);
+             writeFile(d + "/u.bin", std::string(24, 'x'));
+             hardLinkIn(d, "u.bin", "error.log");
+         },
+         "loadbook u.bin\n", "PGNscan g.pgn",
+         "Error - The error log 'error.log' is the same file as 'u.bin', which the engine reads.\n", {"u.bin"}},
+        {"runepd's loser.epd a link to the PGN file being read",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/g.pgn", GAME);
+             symlinkIn(d, "g.pgn", "loser.epd");
+         },
+         "PGN g.pgn\n", "runepd s.epd 1",
+         "Error - The loser file 'loser.epd' is the same file as 'g.pgn', which the engine reads.\n", {"g.pgn"}},
+        {"runepd's results.unl a hard link of the book in use",
+         [](const std::string& d) {
+             writeFile(d + "/s.epd", MATE1);
+             writeFile(d + "/u.bin", std::string(24, 'x'));
+             hardLinkIn(d, "u.bin", "results.unl");
+         },
+         "loadbook u.bin\n", "runepd + s.epd 1",
+         "Error - The results file 'results.unl' is the same file as 'u.bin', which the engine reads.\n", {"u.bin"}},
+    };
+    expectRefused(cases, "ownread");
+}
+
+// A file the engine no longer reads is written as any: the book after "loadbook
+// off", the games once the reader has moved on to another file.
+TEST(OwnFiles, AFileNoLongerReadIsWritten) {
+    const std::string dir = dral_test::makeScratchDir("ownfiles-unread");
+    writeFile(dir + "/g.pgn", GAME);
+    writeFile(dir + "/h.pgn", GAME);
+    writeFile(dir + "/u.bin", std::string(24, 'x'));
+    const RunResult r = dral_test::runDral(
+        dir, "loadbook u.bin\nloadbook off\ncreatebook g.pgn u.bin 4\nPGN h.pgn\nPGN g.pgn\ncreatebook g.pgn h.pgn 4\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_NE(answer(r, 2).find("Creating opening book u.bin succesful.\n"), std::string::npos) << answer(r, 2);
+    EXPECT_NE(answer(r, 5).find("Creating opening book h.pgn succesful.\n"), std::string::npos) << answer(r, 5);
+    EXPECT_EQ(readFile(dir + "/u.bin").size(), 24u);
+    EXPECT_EQ(readFile(dir + "/h.pgn").size(), 24u);
+}
+
 std::set<std::string> namesIn(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = ::opendir(dir.c_str())) {
@@ -300,13 +392,9 @@ TEST(OwnFiles, ARefusalIsJudgedOnTheFilesOnceOpened) {
         std::vector<std::string> made;   // files the command may leave beside dral.log
     };
     const std::vector<Late> cases = {
-        {"createbook's book the games once they are open",
-         [](const std::string& d) {
-             writeFile(d + "/g.pgn", GAME);
-             symlinkIn(d, "/proc/self/fd/4", "book.bin");
-         },
-         "createbook g.pgn book.bin 4",
-         "Error - The PGN file is the same file as 'book.bin', which createbook writes.\n", {"g.pgn"}, {}},
+        {"createbook's games the book once it is open",
+         [](const std::string& d) { symlinkIn(d, "/proc/self/fd/4", "g.pgn"); }, "createbook g.pgn book.bin 4",
+         "Error - The PGN file is the same file as 'book.bin', which createbook writes.\n", {}, {}},
         {"runepd's results.unl a link to the loser.epd it makes",
          [](const std::string& d) {
              writeFile(d + "/s.epd", MATE1);
@@ -357,6 +445,22 @@ TEST(OwnFiles, ARefusalIsJudgedOnTheFilesOnceOpened) {
         EXPECT_EQ(namesIn(dir), names) << c.what;
         EXPECT_EQ(countOf(r.out, "POSITION:"), 0) << c.what;
     }
+}
+
+// A book whose name leads nowhere it can be made (a link to /proc/self/fd/N with
+// nothing open there) fails before a game is read: the Board and the reader stay.
+TEST(OwnFiles, ABookThatCannotBeMadeFailsBeforeAGameIsRead) {
+    const std::string dir = dral_test::makeScratchDir("ownfiles-nobook");
+    writeFile(dir + "/g.pgn", GAME);
+    symlinkIn(dir, "/proc/self/fd/9", "book.bin");
+    const RunResult r =
+        runRedirected(dir, "createbook g.pgn book.bin 4\nd\nPGNnext\nquit\n", "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(answer(r, 0), "ERROR in book\nCouldn't open book.bin\nERROR: Could not create bookfile.");
+    EXPECT_NE(answer(r, 1).find("WHITE TO MOVE  No# 0"), std::string::npos) << answer(r, 1);
+    EXPECT_NE(answer(r, 1).find(" 4| |.| |.| |.| |.|"), std::string::npos) << answer(r, 1);
+    EXPECT_EQ(answer(r, 2), "Error - No PGN-File open.\n");
+    EXPECT_EQ(readFile(dir + "/g.pgn"), GAME);
 }
 
 // Where dral.log is the engine's own standard input, output or error, that run has

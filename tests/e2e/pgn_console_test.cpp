@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -96,7 +97,8 @@ TEST(PgnCommands, ScanReadsLfCrlfAndCrOnlyFilesAlike) {
 }
 
 // An over-long token where a game's moves begin fails that game as "@" there does:
-// the game before is read, and the tag-pair recovery takes no moves of the next.
+// the game before is read, the rest of the failed game is read past, and the next
+// PGNnext reads the game after it.
 TEST(PgnCommands, AnOverLongTokenAtAGamesStartFailsThatGame) {
     const std::size_t over = (1 << 20) + 1;
     auto game = [](const std::string& event, const std::string& moves) {
@@ -114,11 +116,12 @@ TEST(PgnCommands, AnOverLongTokenAtAGamesStartFailsThatGame) {
         {"glyph", "$" + std::string(over, '1') + " d4", tooLong},
     };
     const char* const E4 = " 4| |.| |.|P|.| |.|";
+    const char* const C4 = " 4| |.|P|.| |.| |.|";
     const char* const EMPTY4 = " 4| |.| |.| |.| |.|";
     for (const Case& c : cases) {
         const std::string dir = makeScratchDir(testName("pgn-") + c.name);
         writeFile(dir + "/m.pgn", game("one", "1. e4") + game("two", c.moves) + game("three", "1. c4"));
-        RunResult r = runDral(dir, "PGNscan m.pgn\nPGN m.pgn\nd\nPGNnext\nd\nPGNnext\nquit\n");
+        RunResult r = runDral(dir, "PGNscan m.pgn\nPGN m.pgn\nd\nPGNnext\nd\nPGNnext\nd\nPGNnext\nquit\n");
         auto endsIn = [&](int n, const std::string& error) {
             const std::string text = answer(r, n);
             return text.size() >= error.size() && text.compare(text.size() - error.size(), error.size(), error) == 0 &&
@@ -129,13 +132,16 @@ TEST(PgnCommands, AnOverLongTokenAtAGamesStartFailsThatGame) {
         EXPECT_EQ(countOf(answer(r, 1), "Error"), 0) << c.name;
         EXPECT_NE(answer(r, 2).find(E4), std::string::npos) << c.name;
         EXPECT_TRUE(endsIn(3, c.error)) << c.name << answer(r, 3);
-        EXPECT_NE(answer(r, 4).find(EMPTY4), std::string::npos) << c.name << answer(r, 4);  // not game three's c4
+        EXPECT_NE(answer(r, 4).find(EMPTY4), std::string::npos) << c.name << answer(r, 4);  // no d4
         EXPECT_NE(answer(r, 4).find("WHITE TO MOVE"), std::string::npos) << c.name;
-        EXPECT_TRUE(endsIn(5, "Error - No match.\n")) << c.name << answer(r, 5);
+        EXPECT_EQ(countOf(answer(r, 5), "Error"), 0) << c.name << answer(r, 5);
+        EXPECT_NE(answer(r, 6).find(C4), std::string::npos) << c.name << answer(r, 6);  // game three
+        EXPECT_EQ(answer(r, 7), "Error - No more games in database.\n") << c.name;
         const std::string log = readFile(dir + "/error.log");
         EXPECT_NE(log.find("[Event ---> two]\n[Result ---> *]\n====> RESULT *\nPARSE-FEHLER\n"), std::string::npos)
             << c.name << log;
-        EXPECT_EQ(log.find("three"), std::string::npos) << c.name;
+        EXPECT_NE(log.find("[Event ---> three]\n"), std::string::npos) << c.name << log;
+        EXPECT_EQ(log.find("d2d4"), std::string::npos) << c.name << log;
     }
 }
 
@@ -179,10 +185,10 @@ TEST(PgnCommands, AGamesTagPairsAreBounded) {
     ::unlink((dir + "/tags.pgn").c_str());
 }
 
-// After an error in a game's tags the rest of that game is no game of its own: the
-// reader stays at the error, as after any error in a game's start, and the next
-// PGNnext answers "No match." (at the file's end: no more games).
-TEST(PgnCommands, AnErrorInAGamesTagsLeavesNoTailToRead) {
+// After an error in a game's tags the rest of that game, its tags and its moves, is
+// no game of its own: the next PGNnext reads the game after it (at the file's end:
+// no more games).
+TEST(PgnCommands, AnErrorInAGamesTagsSkipsTheRestOfThatGame) {
     std::string manyPairs;
     char line[32];
     for (int i = 0; i < 1499; ++i) {
@@ -203,8 +209,7 @@ TEST(PgnCommands, AnErrorInAGamesTagsLeavesNoTailToRead) {
         {"a FEN tag without kings", one + "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n" + tail, fenError, false},
         {"a FEN tag that is no position, then the end", one + "[FEN \"garbage\"]\n", fenError, true},
     };
-    const std::string noMatch = "Loading start position ... OK.\nClearing Hash ... OK.\nClearing PHash ... OK.\n"
-                                "Error - No match.\n";
+    const std::string noMore = "Error - No more games in database.\n";
     for (const Case& c : cases) {
         const std::string dir = makeScratchDir(testName("pgn-") + std::to_string(&c - cases));
         writeFile(dir + "/t.pgn", c.text);
@@ -212,16 +217,62 @@ TEST(PgnCommands, AnErrorInAGamesTagsLeavesNoTailToRead) {
         ASSERT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(countOf(answer(r, 0), "Error"), 0) << c.what << answer(r, 0);
         EXPECT_EQ(answer(r, 1), c.error) << c.what;
-        // As after "@" at a game's start: a game begun from the start position, then the error.
-        const std::string next = c.atEnd ? "Error - No more games in database.\n" : noMatch;
-        EXPECT_EQ(answer(r, 2), next) << c.what;
-        // Neither d4 nor c4; at the end the Board stays after game one's e4.
-        const char* const row4 = c.atEnd ? " 4| |.| |.|P|.| |.|" : " 4| |.| |.| |.| |.|";
+        if (c.atEnd) {
+            EXPECT_EQ(answer(r, 2), noMore) << c.what;
+        } else {
+            EXPECT_EQ(countOf(answer(r, 2), "Error"), 0) << c.what << answer(r, 2);
+        }
+        // Game three's c4, never the tail's d4; at the end the Board stays after game one's e4.
+        const char* const row4 = c.atEnd ? " 4| |.| |.|P|.| |.|" : " 4| |.|P|.| |.| |.|";
         EXPECT_NE(answer(r, 3).find(row4), std::string::npos) << c.what << answer(r, 3);
-        EXPECT_EQ(answer(r, 4), next) << c.what;
+        EXPECT_EQ(answer(r, 4), noMore) << c.what;
         const std::string log = readFile(dir + "/error.log");
         EXPECT_EQ(log.find("d2d4"), std::string::npos) << c.what << log;
-        EXPECT_EQ(log.find("c2c4"), std::string::npos) << c.what;
+        EXPECT_EQ(log.find("c2c4") != std::string::npos, !c.atEnd) << c.what;
+    }
+}
+
+// Whatever breaks a game, in its tags or its moves: the command says so, the next
+// PGNnext reads the next game whole, and no game is made of the broken one's rest.
+TEST(PgnCommands, AfterABrokenGameTheNextGameIsRead) {
+    const std::string good = "[Event \"good\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n";
+    const std::string next = "[Event \"next\"]\n[Result \"0-1\"]\n\n1. c4 c5 0-1\n\n";
+    const std::string deep = std::string(65, '(') + "1. d4 1-0" + std::string(65, ')');
+    struct Case {
+        const char* what;
+        std::string broken;
+        const char* error;
+    } cases[] = {
+        {"a move not possible", "[Event \"b\"]\n\n1. Nf3 d5 2. Nf3 e5 *\n\n", "Error - SAN-Move not possible.\n"},
+        {"a move that is no SAN", "[Event \"b\"]\n\n1. Nf3 d5 2. e9 e5 *\n\n", "Error - Syntax Error in SAN-Move.\n"},
+        {"a FEN tag that is no position", "[Event \"b\"]\n[FEN \"garbage\"]\n\n1. Nf3 *\n\n",
+         "Error - FEN tag not recognized.\n"},
+        {"a bad token", "[Event \"b\"]\n\n1. Nf3 @ d5 2. Nc3 *\n\n", "Error - No match.\n"},
+        {"no result marker", "[Event \"b\"]\n\n1. Nf3 d5\n\n", "Error - No match.\n"},
+        {"no tags and no result marker", "1. Nf3 d5\n\n", "Error - No match.\n"},
+        // A result marker inside the variations still belongs to them.
+        {"variations too deep", "[Event \"b\"]\n\n1. Nf3 " + deep + " d5 *\n\n",
+         "Error - Variations nested more than 64 deep.\n"},
+    };
+    const std::string listing = "0, 0: c2c4  WTM WAIT_MV \n1, 0: c7c5  WAIT_MV \n\n";
+    for (const Case& c : cases) {
+        const std::string dir = makeScratchDir(testName("pgn-") + std::to_string(&c - cases));
+        writeFile(dir + "/e.pgn", good + c.broken + next);
+        writeFile(dir + "/first.pgn", c.broken + next);
+        RunResult r = runDral(dir, "PGN e.pgn\nPGNnext\nPGNnext\npgn #\nPGNnext\nPGN first.pgn\nPGNnext\npgn #\nquit\n");
+        ASSERT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(countOf(answer(r, 0), "Error"), 0) << c.what;
+        const std::string broken = answer(r, 1);
+        EXPECT_EQ(broken.substr(broken.size() < std::strlen(c.error) ? 0 : broken.size() - std::strlen(c.error)), c.error)
+            << c.what << broken;
+        EXPECT_EQ(countOf(broken, "Error - "), 1) << c.what;
+        EXPECT_EQ(countOf(answer(r, 2), "Error"), 0) << c.what << answer(r, 2);
+        EXPECT_NE(answer(r, 3).find(listing), std::string::npos) << c.what << answer(r, 3);
+        EXPECT_EQ(answer(r, 4), "Error - No more games in database.\n") << c.what;
+        // A broken first game: the file is open all the same, PGNnext reads the second.
+        EXPECT_NE(answer(r, 5).find(c.error), std::string::npos) << c.what << answer(r, 5);
+        EXPECT_EQ(countOf(answer(r, 6), "Error"), 0) << c.what << answer(r, 6);
+        EXPECT_NE(answer(r, 7).find(listing), std::string::npos) << c.what << answer(r, 7);
     }
 }
 

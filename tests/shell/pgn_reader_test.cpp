@@ -424,13 +424,14 @@ TEST(PgnReader, AnOverLongTokenFailsTheGameItStandsIn) {
         EXPECT_TRUE(r.moves.empty()) << c.what;
     }
 
-    // After a game's result: the game is read whole, the next one fails.
+    // After a game's result: the game is read whole, the next one fails, and the
+    // one after that is read (its moves only, none of the failed one's).
     struct After {
         const char* what;
         std::string in;
-        const char* next;  // what a further nextGame raises
+        const char* next;  // what a further nextGame raises, "" when it reads c4
     } afters[] = {
-        {"a game without tags", "1. e4 *\n\n" + std::string(L + 1, '1') + ". d4 *\n", "No match."},
+        {"a game without tags", "1. e4 *\n\n" + std::string(L + 1, '1') + ". d4 *\n\n1. c4 *\n", ""},
         {"the end of the file", "1. e4 *\n" + std::string(L + 1, 'a'), "No more games in database."},
     };
     for (const After& a : afters) {
@@ -439,11 +440,18 @@ TEST(PgnReader, AnOverLongTokenFailsTheGameItStandsIn) {
         EXPECT_EQ(r.games, 1) << a.what;
         EXPECT_TRUE(r.moves.empty()) << a.what;
         dral_test::CaptureOut quiet;
+        PGNParser* p = PGNParser::getHandle();
+        std::string next;
         try {
-            PGNParser::getHandle()->nextGame();
-            ADD_FAILURE() << a.what;
+            p->nextGame();
         } catch (const ParseErrorException& e) {
-            EXPECT_STREQ(e.what(), a.next) << a.what;
+            next = e.what();
+        }
+        EXPECT_EQ(next, a.next) << a.what;
+        if (next.empty()) {
+            ASSERT_EQ(p->getMoveList().size(), 1u) << a.what;
+            EXPECT_EQ(p->getMoveList()[0].toString(), "c2c4") << a.what;
+            EXPECT_TRUE(p->end_of_pgn_db()) << a.what;
         }
     }
 
