@@ -226,8 +226,16 @@ public:
     BitBoard& pieces(int colour);
     uint64_t pieces(int colour) const;
     BitBoard& occupied90(int colour);
+    uint64_t occupied90(int colour) const;
     BitBoard& occupied45C(int colour);
+    uint64_t occupied45C(int colour) const;
     BitBoard& occupied45AC(int colour);
+    uint64_t occupied45AC(int colour) const;
+    // All men, in the plain and the rotated layouts.
+    uint64_t occupied() const;
+    uint64_t occupied90() const;
+    uint64_t occupied45C() const;
+    uint64_t occupied45AC() const;
     // A colour's rooks and queens, and its bishops and queens.
     uint64_t rooksQueens(int colour) const { return pieces(colour, ROOK) | pieces(colour, QUEEN); }
     uint64_t bishopsQueens(int colour) const { return pieces(colour, BISHOP) | pieces(colour, QUEEN); }
@@ -276,20 +284,20 @@ public:
 
     // ---- attacks, pins, legality ----
     uint64_t rankFileAttacks(int sq) const {
-        return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)] |
-               fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
+        return rankAttacks[sq][GET_RANK(occupied(), sq)] |
+               fileAttacks[sq][fileByte(occupied90(), sq)];
     }
     uint64_t diagAttacks(int sq) const {
-        return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
-               diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
+        return diagA8H1Attacks[sq][diagByteC(occupied45C(), sq)] |
+               diagH8A1Attacks[sq][diagByteAC(occupied45AC(), sq)];
     }
     // The attack set of sq along one line kind of `direction`; empty for NO_LINE.
     uint64_t lineAttacks(int sq, int kind) const {
         switch (kind) {
-            case RANK_LINE: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
-            case FILE_LINE: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
-            case DIAG_H8A1_LINE: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
-            case DIAG_A8H1_LINE: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
+            case RANK_LINE: return rankAttacks[sq][GET_RANK(occupied(), sq)];
+            case FILE_LINE: return fileAttacks[sq][fileByte(occupied90(), sq)];
+            case DIAG_H8A1_LINE: return diagH8A1Attacks[sq][diagByteAC(occupied45AC(), sq)];
+            case DIAG_A8H1_LINE: return diagA8H1Attacks[sq][diagByteC(occupied45C(), sq)];
             default: return 0;
         }
     }
@@ -350,7 +358,7 @@ public:
         // The king's way from the a-file side, then its own square.
         constexpr int WAY1 = cs.kingTo < cs.rookTo ? cs.kingTo : cs.rookTo;
         constexpr int WAY2 = cs.kingTo < cs.rookTo ? cs.rookTo : cs.kingTo;
-        return (castle & cs.right) && !(path & (wPieces | bPieces)) &&
+        return (castle & cs.right) && !(path & occupied()) &&
                (pieces(US, KING) & squareMask[cs.kingFrom]) && (pieces(US, ROOK) & squareMask[cs.rookFrom]) &&
                !isAttacked(WAY1, XSIDE(US)) && !isAttacked(WAY2, XSIDE(US)) && !isAttacked(cs.kingFrom, XSIDE(US));
     }
@@ -363,7 +371,7 @@ public:
     uint64_t pinnedMen() const {
         const int k = kingSquare(US);
         const uint64_t own = pieces(US);
-        const uint64_t occ = wPieces | bPieces;
+        const uint64_t occ = occupied();
         uint64_t sliders = (rookLines[k] & rooksQueens(XSIDE(US))) | (bishopLines[k] & bishopsQueens(XSIDE(US)));
         uint64_t pinned = 0;
         while (sliders) {
@@ -448,8 +456,15 @@ inline uint64_t Board::pieces(int colour, int kind) const { return this->*PIECE_
 inline BitBoard& Board::pieces(int colour) { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
 inline uint64_t Board::pieces(int colour) const { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
 inline BitBoard& Board::occupied90(int colour) { return this->*ROTATED_BOARDS[0][colourIndex(colour)]; }
+inline uint64_t Board::occupied90(int colour) const { return this->*ROTATED_BOARDS[0][colourIndex(colour)]; }
 inline BitBoard& Board::occupied45C(int colour) { return this->*ROTATED_BOARDS[1][colourIndex(colour)]; }
+inline uint64_t Board::occupied45C(int colour) const { return this->*ROTATED_BOARDS[1][colourIndex(colour)]; }
 inline BitBoard& Board::occupied45AC(int colour) { return this->*ROTATED_BOARDS[2][colourIndex(colour)]; }
+inline uint64_t Board::occupied45AC(int colour) const { return this->*ROTATED_BOARDS[2][colourIndex(colour)]; }
+inline uint64_t Board::occupied() const { return pieces(WHITE) | pieces(BLACK); }
+inline uint64_t Board::occupied90() const { return occupied90(WHITE) | occupied90(BLACK); }
+inline uint64_t Board::occupied45C() const { return occupied45C(WHITE) | occupied45C(BLACK); }
+inline uint64_t Board::occupied45AC() const { return occupied45AC(WHITE) | occupied45AC(BLACK); }
 
 // z1 of a null move is XORed with this word (z2 stays).
 constexpr uint32_t NULL_MOVE_KEY = 0xCCAFFECCu;

@@ -71,7 +71,7 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
         // From s one square back towards our side, and the rank a double step lands on.
         constexpr int BACK = -forwardStep(US), DOUBLE_ROW = US == WHITE ? 4 : 3;
         if (US == WHITE ? s < SQ_A2 : s > SQ_H7) {  // a square a pawn can push to
-            const uint64_t occ = b.wPieces | b.bPieces;
+            const uint64_t occ = b.occupied();
             if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
             else if (ROW(s) == DOUBLE_ROW && !(occ & squareMask[s + BACK]) && (uPawns & squareMask[s + 2 * BACK]))
                 movers |= squareMask[s + 2 * BACK];
@@ -148,7 +148,7 @@ void Board::genEvasions(int ply) {
     MoveStack& l = moveStacks[ply];
     l.count = 0;
     currentList = &l;
-    emptySquares = ~(wPieces | bPieces);
+    emptySquares = ~occupied();
 
     const int k = kingSquare(US);
     const uint64_t checkers = checkersOf<US>(*this, k);

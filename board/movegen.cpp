@@ -114,7 +114,7 @@ inline int genPawnCaps(Board& b) {
 inline void startList(Board& b, int ply, bool clear) {
     if (clear) b.moveStacks[ply].count = 0;
     b.currentList = &b.moveStacks[ply];
-    b.emptySquares = ~(b.wPieces | b.bPieces);
+    b.emptySquares = ~b.occupied();
 }
 
 // White scans movers and targets from h1 towards a8, Black from a8 towards h1, but

@@ -165,14 +165,14 @@ __attribute__((always_inline)) inline void penalise(int& d, int v) {
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline int diagMobility(const Board* b, int s) {
-    const uint64_t occ45c = b->wPiec45C | b->bPiec45C;
-    const uint64_t occ45ac = b->wPiec45AC | b->bPiec45AC;
+    const uint64_t occ45c = b->occupied45C();
+    const uint64_t occ45ac = b->occupied45AC();
     return diagA8H1Mobility[s][diagByteC(occ45c, s)] + diagH8A1Mobility[s][diagByteAC(occ45ac, s)];
 }
 
 inline int lineMobility(const Board* b, int s) {
-    const uint64_t occ = b->wPieces | b->bPieces;
-    const uint64_t occ90 = b->wPiec90C | b->bPiec90C;
+    const uint64_t occ = b->occupied();
+    const uint64_t occ90 = b->occupied90();
     return rankMobility[s][GET_RANK(occ, s)] +
            fileMobility[s][fileByte(occ90, s)];
 }
@@ -521,7 +521,7 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
     const PositionStats& st = b->stats;
     if (st.wSignature > SIG_PAWN && st.bSignature > SIG_PAWN) return 0;
 
-    const uint64_t occ = b->wPieces | b->bPieces;
+    const uint64_t occ = b->occupied();
     const bool whiteToMove = b->side == WHITE;
     int w = NO_RACE, bl = NO_RACE;
 

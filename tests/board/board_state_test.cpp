@@ -172,7 +172,7 @@ TEST(MakeMove, EnPassantPromotionAndLastPawn) {
     uint32_t zp1 = b->zp1;
     play(b, "d5e6");
     EXPECT_FALSE(b->bPawns);
-    EXPECT_FALSE((b->wPieces | b->bPieces) & squareMask[sq("e5")]);
+    EXPECT_FALSE(b->occupied() & squareMask[sq("e5")]);
     EXPECT_NE(b->zp1, zp1);
     EXPECT_EQ(b->fifty, 0);
     EXPECT_EQ(b->stats.bSignature, 0);  // the last Black pawn
@@ -374,7 +374,7 @@ TEST(Attacks, StoredMovesAreRetested) {
     EXPECT_FALSE(b->whiteMoveLegal(Move(0)));
     EXPECT_EQ(b->emptySquares, 0u);  // no piece found: left alone
     EXPECT_FALSE(b->whiteMoveLegal(Move(sq("e1"), sq("e1"), 6, 0)));  // to holds a piece
-    EXPECT_EQ(b->emptySquares, ~(b->wPieces | b->bPieces));
+    EXPECT_EQ(b->emptySquares, ~b->occupied());
 }
 
 }  // namespace
