@@ -317,7 +317,7 @@ public:
         return byColour == WHITE ? attackedBy<WHITE>(sq) : attackedBy<BLACK>(sq);
     }
     bool kingAttacked(int colour) const {
-        return colour == WHITE ? attackedBy<BLACK>(wKingSquare) : attackedBy<WHITE>(bKingSquare);
+        return colour == WHITE ? attackedBy<BLACK>(kingSquare(WHITE)) : attackedBy<WHITE>(kingSquare(BLACK));
     }
     // After a move: the king of the side that just moved is safe.
     bool positionLegal() const { return !kingAttacked(XSIDE(side)); }
@@ -388,8 +388,8 @@ public:
     }
     int pinnedByBlackPiece(int sq, int kingSq) const;
     int pinnedByWhitePiece(int sq, int kingSq) const;
-    int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, wKingSquare); }
-    int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, bKingSquare); }
+    int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, kingSquare(WHITE)); }
+    int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, kingSquare(BLACK)); }
     // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to move.
     bool whiteMoveLegal(const Move& m);
     bool blackMoveLegal(const Move& m);
