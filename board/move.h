@@ -1,5 +1,6 @@
 // The packed move word, per-ply move lists and the history table of move ordering.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -16,8 +17,12 @@ constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3
 // The files COL gives: file 0 is the a-file.
 constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6, FILE_H = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
-// A colour's index in the tables by colour: White 0, Black 1.
-constexpr int colourIndex(int colour) { return WHITE - colour; }
+// A colour's index in the tables by colour: White 0, Black 1. Anything else would
+// index past them, which the Debug build stops here.
+constexpr int colourIndex(int colour) {
+    assert(colour == WHITE || colour == BLACK);
+    return WHITE - colour;
+}
 // Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is -ONE_RANK,
 // a file nearer the a-file -ONE_FILE.
 constexpr int ONE_RANK = 8;

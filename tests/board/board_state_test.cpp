@@ -377,4 +377,12 @@ TEST(Attacks, StoredMovesAreRetested) {
     EXPECT_EQ(b->emptySquares, ~b->occupied());
 }
 
+// A colour that is neither would read past every table by colour; the Debug build stops it.
+TEST(ColourIndexDeathTest, OnlyTheTwoColoursHaveAnIndex) {
+    EXPECT_EQ(colourIndex(WHITE), 0);
+    EXPECT_EQ(colourIndex(BLACK), 1);
+    const int notAColour[] = {EMPTY, WHITE + 1};
+    for (int c : notAColour) EXPECT_DEBUG_DEATH(colourIndex(c), "colour == WHITE") << c;
+}
+
 }  // namespace
