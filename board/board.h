@@ -11,6 +11,12 @@
 #include "search/phash.h"
 #include "shell/basic_stuff.h"
 
+// The unions below read a member other than the one last written, and the key words
+// put z1 and zp1 in their low halves: GCC or Clang on a little-endian machine.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the Board's storage needs GCC or Clang on a little-endian machine (docs/ARCHITECTURE.md)"
+#endif
+
 // One move list per search ply.
 constexpr int MAX_PLY = 512;
 // The longest game plus the deepest search on top of it, with a margin.
@@ -141,7 +147,7 @@ public:
         uint8_t castledFlags[2];
     };
     // Each pair of keys also as one word (z1 and zp1 the low halves), for make and
-    // take back; x86-64 is little-endian.
+    // take back: little-endian (docs/ARCHITECTURE.md).
     union {
         struct {
             uint32_t z1;
