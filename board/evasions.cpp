@@ -145,10 +145,7 @@ void Board::genKingEvasions(int ply) {
 // checking pawn.
 template <int US>
 void Board::genEvasions(int ply) {
-    MoveStack& l = moveStacks[ply];
-    l.count = 0;
-    currentList = &l;
-    emptySquares = ~occupied();
+    MoveStack& l = startList(ply, true);
 
     const int k = kingSquare(US);
     const uint64_t checkers = checkersOf<US>(*this, k);

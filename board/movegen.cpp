@@ -110,13 +110,6 @@ inline int genPawnCaps(Board& b) {
     return 1;
 }
 
-// Makes list ply the current list, emptied when `clear`, and refreshes the empty squares.
-inline void startList(Board& b, int ply, bool clear) {
-    if (clear) b.moveStacks[ply].count = 0;
-    b.currentList = &b.moveStacks[ply];
-    b.emptySquares = ~b.occupied();
-}
-
 // White scans movers and targets from h1 towards a8, Black from a8 towards h1, but
 // for the quiet moves and the captures of Black's full rank-and-file routine, which
 // go from h1.
@@ -166,14 +159,14 @@ inline void genCaptures(Board& b) {
 // Without `all` the list keeps what it holds and gets the quiet moves alone, in the
 // same order: the move picker's last stage.
 int Board::gen(int ply, bool all) {
-    startList(*this, ply, all);
+    startList(ply, all);
     if (side == WHITE) genMoves<WHITE>(*this, all);
     else genMoves<BLACK>(*this, all);
     return 1;
 }
 
 void Board::genPawnSliderCaps(int ply) {
-    startList(*this, ply, true);
+    startList(ply, true);
     if (side == WHITE) genCaptures<WHITE>(*this);
     else genCaptures<BLACK>(*this);
 }

@@ -98,9 +98,7 @@ TEST(Generation, CastlingNeedsRightsPathRookAndSafeSquares) {
     }
     // The king routine castles also when asked for quiet moves only, short first.
     Board* b = setUp("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
-    b->moveStacks[1].count = 0;
-    b->currentList = &b->moveStacks[1];
-    b->emptySquares = ~b->occupied();
+    b->startList(1, true);
     b->genWhiteKingAttacks(1, false);
     std::vector<std::string> l = listOf(*b, 1);
     ASSERT_GE(l.size(), 2u);
@@ -130,23 +128,17 @@ TEST(Generation, MoveWordsCarryTheirFlags) {
 
 TEST(Generation, CaptureRoutinesScanInTheirOwnOrder) {
     Board* b = setUp("3k4/3P4/8/r2r4/8/8/3P4/4K3 b - - 0 1");
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~b->occupied();
+    b->startList(2, true);
     b->genBlackFileRankCaps(2);
     EXPECT_EQ(listOf(*b, 2), split("d5d7 d5d2"));
     b = setUp("k7/4r3/8/8/8/3p4/4Q3/4K3 w - - 0 1");
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~b->occupied();
+    b->startList(2, true);
     b->genWhiteDiagonalCaps(2);
     b->genWhiteFileRankCaps(2);
     EXPECT_EQ(listOf(*b, 2), split("e2d3 e2e7"));
     // Meeting the king ends a routine; the moves before it stay.
     b = setUpUnreachable("4k3/8/8/8/8/8/8/R3R1K1", 2);
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~b->occupied();
+    b->startList(2, true);
     EXPECT_EQ(b->genWhiteFileRankAttacks(2, true), 0);
     EXPECT_EQ(b->moveStacks[2].count, 10);
 }
