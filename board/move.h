@@ -31,6 +31,14 @@ constexpr int ONE_FILE = 1;
 constexpr int squareAt(int row, int col) { return row * ONE_RANK + col; }
 // The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
 constexpr int forwardStep(int colour) { return colour == WHITE ? -ONE_RANK : ONE_RANK; }
+// The row of colour's rank named as White's (Black's mirrored), and the same read back:
+// relativeRow(BLACK, RANK_7) is Black's seventh rank, the row of RANK_2.
+constexpr int relativeRow(int colour, int row) { return colour == WHITE ? row : RANK_1 - row; }
+// A colour's pawn ranks: the last (promotion), the seventh (one push from it) and the
+// rank a double step lands on.
+constexpr int lastRank(int colour) { return relativeRow(colour, RANK_8); }
+constexpr int seventhRank(int colour) { return relativeRow(colour, RANK_7); }
+constexpr int doubleStepRank(int colour) { return relativeRow(colour, RANK_4); }
 
 // Squares, 0 = a8 .. 63 = h1.
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;

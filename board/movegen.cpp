@@ -56,10 +56,9 @@ inline void genPawnPushes(Board& b) {
     Appender l(*b.currentList);
     constexpr int BACK = -forwardStep(US);  // from the target back to the pawn
     const uint64_t pawns = b.pieces(US, PAWN);
-    constexpr int SEVENTH = US == WHITE ? RANK_7 : RANK_2, THIRD = US == WHITE ? RANK_3 : RANK_6;
-    uint64_t t = forward<US>(pawns & ~rowMask[SEVENTH], ONE_RANK) & b.emptySquares;
+    uint64_t t = forward<US>(pawns & ~rowMask[seventhRank(US)], ONE_RANK) & b.emptySquares;
     // Single-step targets whose double step is open too.
-    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, ONE_RANK) & rowMask[THIRD];
+    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares & rowMask[doubleStepRank(US)], ONE_RANK);
     while (t) {
         int to = popHigh(t);
         l.push(Move::build(to + BACK, to, PAWN, MF_PAWN));
@@ -89,7 +88,7 @@ inline int genPawnCaps(Board& b) {
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
             Move m = Move::build(US == WHITE ? to + delta : to - delta, to, PAWN, MF_CAPTURE | MF_PAWN, x);
-            if (US == WHITE ? to <= SQ_H8 : to >= SQ_A1) {  // the last rank
+            if (ROW(to) == lastRank(US)) {
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
             } else {
@@ -101,7 +100,7 @@ inline int genPawnCaps(Board& b) {
         uint64_t f = pawnAttacksOf(XSIDE(US))[b.ep] & pawns;
         while (f) l.push(epCaptureMove(popNext<S>(f), b.ep));
     }
-    uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? RANK_7 : RANK_2], ONE_RANK) & b.emptySquares;
+    uint64_t t = forward<US>(pawns & rowMask[seventhRank(US)], ONE_RANK) & b.emptySquares;
     while (t) {
         int to = popNext<PROMOTIONS>(t);
         Move m = Move::build(to + BACK, to, PAWN, MF_PAWN | MF_PROM);

@@ -136,15 +136,13 @@ __attribute__((always_inline)) inline int shieldCount(uint64_t pawns, int k, int
 
 inline int sideView(const Board* b, int s) { return b->side == WHITE ? s : -s; }
 
-// Colour C's side of the board. relativeSquare and relativeRow give C's square or
-// row as White would see it (Black's mirrored), so that one rule serves both colours.
+// Colour C's side of the board. relativeSquare and relativeRow (board/move.h) give C's
+// square or row as White would see it (Black's mirrored), so that one rule serves both colours.
 template <int C>
 inline int relativeSquare(int sq) { return C == WHITE ? sq : Eval::mirror(sq); }
-template <int C>
-constexpr int relativeRow(int row) { return C == WHITE ? row : RANK_1 - row; }
 // How many rows a pawn of colour C on row has come from C's first rank.
 template <int C>
-constexpr int advanced(int row) { return RANK_1 - relativeRow<C>(row); }
+constexpr int advanced(int row) { return RANK_1 - relativeRow(C, row); }
 template <int C>
 inline bool noPawnOn(const PTTe* e, int f) { return C == WHITE ? e->noWhitePawnOn(f) : e->noBlackPawnOn(f); }
 template <int C>
@@ -611,7 +609,7 @@ __attribute__((always_inline)) inline void knightTerms(const Board* b, const int
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, KNIGHT>(v, s, enemyKing);
         // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
-        if (BLOCKADE && rankAtMost(relativeRow<C>(ROW(s)), RANK_6)) {
+        if (BLOCKADE && rankAtMost(relativeRow(C, ROW(s)), RANK_6)) {
             const int p = s + forwardStep(C);
             const int f = COL(p);
             // The knight must stop the front pawn of an enemy passed file.
@@ -644,7 +642,7 @@ __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* 
         const int f = COL(s);
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, ROOK>(v, s, enemyKing);
-        if (ROW(s) == relativeRow<C>(RANK_7)) ++seventh;
+        if (ROW(s) == seventhRank(C)) ++seventh;
         if (noPawnOn<C>(e, f)) award<C>(v, noPawnOn<E>(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
         if (seventh == 2) award<C>(v, ROOKS_ON_SEVENTH);
         const int m = lineMobility(b, s);
@@ -659,7 +657,7 @@ __attribute__((always_inline)) inline void queenTerms(const Board* b, int& v) {
     const uint64_t queens = b->pieces(C, QUEEN);
     const int enemyKing = b->kingSquare(XSIDE(C));
     for (uint64_t x = queens; x;) tropism<C, QUEEN>(v, popLow(x), enemyKing);
-    const uint64_t seventh = rowMask[relativeRow<C>(RANK_7)];
+    const uint64_t seventh = rowMask[seventhRank(C)];
     if ((queens & seventh) && (b->pieces(C, ROOK) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
 }
 
