@@ -443,11 +443,11 @@ private:
     template <int C> void manLost(int piece, int value);
     template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
-    template <int US, bool MAKE> void toggleCaptured(int X, int to, uint64_t mTo);
+    template <int US, bool MAKE> void toggleCaptured(int captured, int to, uint64_t mTo);
     template <int US, bool MAKE> void toggleEpCapture(int to);
-    template <int US, bool MAKE> void togglePromotion(int Q, int to, uint64_t mTo);
-    template <int US> void toggleMove(int P, int from, int to, uint64_t mMove);
-    template <int US, bool MAKE> void toggleSpecial(Move mv, int P, int from, int to, uint64_t mTo);
+    template <int US, bool MAKE> void togglePromotion(int promoted, int to, uint64_t mTo);
+    template <int US> void toggleMove(int piece, int from, int to, uint64_t mMove);
+    template <int US, bool MAKE> void toggleSpecial(Move mv, int piece, int from, int to, uint64_t mTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
