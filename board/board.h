@@ -25,23 +25,9 @@ constexpr int MAX_PLY = 512;
 // room for a full-depth search from the last ply of the longest game.
 constexpr int MAX_SETUP_PLY = MAX_PLY - 1;
 constexpr int HISTORY_SIZE = MAX_SETUP_PLY + MAX_PLY + MAX_PLY + 64;
-// "Illegal move -- the game is MAX_PLY plies long", the number written in at compile
-// time so that the text follows the limit.
-struct GameFullText {
-    char text[48] = {};
-    constexpr GameFullText() {
-        const char head[] = "Illegal move -- the game is ", tail[] = " plies long";
-        char digits[12] = {};
-        int n = 0, d = 0;
-        for (const char* p = head; *p; ++p) text[n++] = *p;
-        for (int v = MAX_PLY; v > 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
-        while (d > 0) text[n++] = digits[--d];
-        for (const char* p = tail; *p; ++p) text[n++] = *p;
-    }
-};
-inline constexpr GameFullText GAME_FULL_TEXT{};
 // What every move path says when the game has no room left.
-constexpr const char* GAME_FULL_MESSAGE = GAME_FULL_TEXT.text;
+constexpr const char* GAME_FULL_MESSAGE = "Illegal move -- the game is 512 plies long";
+static_assert(MAX_PLY == 512, "GAME_FULL_MESSAGE names MAX_PLY: change the number there too");
 // What a refused switch of the side to move says, on the console and to the interface.
 constexpr const char* SWITCH_IN_CHECK_MESSAGE = "the side not to move would be in check";
 
