@@ -160,7 +160,9 @@ public:
     BitBoard wBishops, bBishops;
     BitBoard wKnights, bKnights;
     BitBoard wKing, bKing;
-    BitBoard emptySquares;  // refreshed by gen(), not by makemove
+    // NOT occupied() as of the last generation's start (startList) or moveLegal; make
+    // and take back leave it behind.
+    BitBoard emptySquares;
     PositionStats stats;
     MoveStack moveStacks[MAX_PLY];
     MoveStack* currentList;
@@ -391,7 +393,10 @@ public:
     int pinnedByWhitePiece(int sq, int kingSq) const;
     int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, kingSquare(WHITE)); }
     int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, kingSquare(BLACK)); }
-    // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to move.
+    // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to
+    // move. Only for a word that a generation once made, in whatever position: its flags
+    // then fit its piece and squares (a knight's jump, a pawn's diagonal capture, a double
+    // step from the home rank), so only what this position decides is tested.
     bool whiteMoveLegal(const Move& m);
     bool blackMoveLegal(const Move& m);
 

@@ -1,5 +1,6 @@
 // Make and take back, in the header so the search and perft loops inline them.
-// Included by board/board.h only.
+// board/board.h includes it at its end; the include below lets it also compile on
+// its own, as the build's check of every header does.
 #pragma once
 #include "board/board.h"
 
