@@ -254,12 +254,10 @@ public:
     // ---- pseudo-legal generation ----
     // What every generation starts with: list ply the current list, emptied when
     // `clear`, and the empty squares refreshed.
-    MoveStack& startList(int ply, bool clear) {
-        MoveStack& l = moveStacks[ply];
-        if (clear) l.count = 0;
-        currentList = &l;
+    void startList(int ply, bool clear) {
+        if (clear) moveStacks[ply].count = 0;
+        currentList = &moveStacks[ply];
         emptySquares = ~occupied();
-        return l;
     }
     // Every pseudo-legal move of the side to move into list ply; without `all`, only
     // its quiet moves, appended to what the list holds.

@@ -112,7 +112,7 @@ inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k)
         else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
     if (m.isEpCapture() && !epLegal<US>(b, m)) return;
-    if (ROW(s) == lastRank(US)) {
+    if (onLastRank(US, s)) {
         m.word |= MF_PROM;
         l.pushProm(m);
     } else {
@@ -146,7 +146,8 @@ void Board::genKingEvasions(int ply) {
 // checking pawn.
 template <int US>
 void Board::genEvasions(int ply) {
-    MoveStack& l = startList(ply, true);
+    startList(ply, true);
+    MoveStack& l = *currentList;
 
     const int k = kingSquare(US);
     const uint64_t checkers = checkersOf<US>(*this, k);

@@ -31,14 +31,6 @@ constexpr int ONE_FILE = 1;
 constexpr int squareAt(int row, int col) { return row * ONE_RANK + col; }
 // The step of one rank forward for colour's pawns: White's go towards rank 8, down the numbers.
 constexpr int forwardStep(int colour) { return colour == WHITE ? -ONE_RANK : ONE_RANK; }
-// The row of colour's rank named as White's (Black's mirrored), and the same read back:
-// relativeRow(BLACK, RANK_7) is Black's seventh rank, the row of RANK_2.
-constexpr int relativeRow(int colour, int row) { return colour == WHITE ? row : RANK_1 - row; }
-// A colour's pawn ranks: the last (promotion), the seventh (one push from it) and the
-// rank a double step lands on.
-constexpr int lastRank(int colour) { return relativeRow(colour, RANK_8); }
-constexpr int seventhRank(int colour) { return relativeRow(colour, RANK_7); }
-constexpr int doubleStepRank(int colour) { return relativeRow(colour, RANK_4); }
 
 // Squares, 0 = a8 .. 63 = h1.
 constexpr int SQ_A8 = 0, SQ_B8 = 1, SQ_C8 = 2, SQ_D8 = 3, SQ_E8 = 4, SQ_F8 = 5, SQ_G8 = 6, SQ_H8 = 7;
@@ -49,6 +41,16 @@ constexpr int SQ_A4 = 32, SQ_B4 = 33, SQ_C4 = 34, SQ_D4 = 35, SQ_E4 = 36, SQ_F4 
 constexpr int SQ_A3 = 40, SQ_B3 = 41, SQ_C3 = 42, SQ_D3 = 43, SQ_E3 = 44, SQ_F3 = 45, SQ_G3 = 46, SQ_H3 = 47;
 constexpr int SQ_A2 = 48, SQ_B2 = 49, SQ_C2 = 50, SQ_D2 = 51, SQ_E2 = 52, SQ_F2 = 53, SQ_G2 = 54, SQ_H2 = 55;
 constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
+
+// The row of colour's rank named as White's (Black's mirrored), and the same read back:
+// relativeRow(BLACK, RANK_7) is Black's seventh rank, the row of RANK_2.
+constexpr int relativeRow(int colour, int row) { return colour == WHITE ? row : RANK_1 - row; }
+// A colour's pawn ranks: the last (where it promotes), the seventh (one push from it)
+// and the rank a double step lands on. The last-rank test compares the square, which
+// the generators' loops do more cheaply than its row.
+constexpr bool onLastRank(int colour, int sq) { return colour == WHITE ? sq <= SQ_H8 : sq >= SQ_A1; }
+constexpr int seventhRank(int colour) { return relativeRow(colour, RANK_7); }
+constexpr int doubleStepRank(int colour) { return relativeRow(colour, RANK_4); }
 
 // The square a file letter and a rank digit name ("e4" is SQ_E4). Plain arithmetic: text
 // off a..h or 1..8 gives a number off the board or some other square, so each reader tests

@@ -88,7 +88,7 @@ inline int genPawnCaps(Board& b) {
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
             Move m = Move::build(US == WHITE ? to + delta : to - delta, to, PAWN, MF_CAPTURE | MF_PAWN, x);
-            if (ROW(to) == lastRank(US)) {
+            if (onLastRank(US, to)) {
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
             } else {
