@@ -104,15 +104,11 @@ TEST(ConsoleStartup, ProtocolArgumentSkipsBannerAndPrompt) {
 
 TEST(ConsoleLoop, UnknownCommandsAndBlankLines) {
     RunResult r = console("foo\n\n   \n xboard\nxboard \nGO\nGo\nhelp Help\nhelp go s\nquit\n");
-    EXPECT_EQ(answer(r, 0), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 1), "");  // the empty line does nothing
-    EXPECT_EQ(answer(r, 2), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 3), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 4), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 5), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 6), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 7), "Error - Nothing known about: Help\n");
-    EXPECT_EQ(answer(r, 8), "Error - Nothing known about: go s\n");
+    const char* const unknown = "Error - Unknown Command\n";
+    const char* const answers[] = {unknown, "" /* the empty line does nothing */, unknown, unknown, unknown,
+                                   unknown, unknown, "Error - Nothing known about: Help\n",
+                                   "Error - Nothing known about: go s\n"};
+    for (int i = 0; i < static_cast<int>(std::size(answers)); ++i) EXPECT_EQ(answer(r, i), answers[i]) << i;
 }
 
 TEST(ConsoleLoop, XboardLineSwitchesToTheProtocolForGood) {
@@ -165,15 +161,20 @@ TEST(ConsoleLoop, CrLfLinesAndOverlongLines) {
 
 TEST(ConsoleGame, FoolsMateIsAnnouncedAfterEveryLine) {
     RunResult r = console(std::string(FOOLS_MATE) + "\nd\nundo\nnew\n\nquit\n");
-    EXPECT_EQ(answer(r, 2), "");
-    EXPECT_EQ(answer(r, 3), "GAME OVER  BLACK WON  \nCHECK!\n");
-    EXPECT_EQ(answer(r, 4), "GAME OVER  BLACK WON  \nCHECK!\n");  // an empty line repeats it
+    const struct {
+        int line;
+        const char* text;
+    } answers[] = {
+        {2, ""},
+        {3, "GAME OVER  BLACK WON  \nCHECK!\n"},
+        {4, "GAME OVER  BLACK WON  \nCHECK!\n"},  // an empty line repeats it
+        {6, "GAME OVER  BLACK WON  \n"},          // taken back: still over, no longer check
+        {8, ""},
+        {9, "GAME OVER  GAME CANCELED\nBye.\n"},
+    };
+    for (const auto& a : answers) EXPECT_EQ(answer(r, a.line), a.text) << a.line;
     EXPECT_TRUE(inOrder(answer(r, 5), {"WHITE TO MOVE", "GAME OVER  BLACK WON  \nCHECK!\n"}));
-    // Taking the mate back keeps the game over; the king is no longer in check.
-    EXPECT_EQ(answer(r, 6), "GAME OVER  BLACK WON  \n");
     EXPECT_EQ(answer(r, 7).find("GAME OVER"), std::string::npos);  // "new" clears it
-    EXPECT_EQ(answer(r, 8), "");
-    EXPECT_EQ(answer(r, 9), "GAME OVER  GAME CANCELED\nBye.\n");
 }
 
 TEST(ConsoleGame, SanMovesPlayTheSameGame) {
