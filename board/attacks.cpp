@@ -20,7 +20,7 @@ bool Board::moveLegal(const Move& m) {
     constexpr int THEM = XSIDE(US);
     int from = m.from(), to = m.to(), piece = m.getPiece();
     if (from > 63 || to > 63) return false;  // a damaged word must not index the tables
-    uint64_t occ = wPieces | bPieces;
+    const uint64_t occ = occupied();
     if (piece == KING) {
         if (from != kingSquare(US)) return false;
     } else if (piece < PAWN || piece > KING || !(pieces(US, piece) & squareMask[from])) {

@@ -161,16 +161,16 @@ void Board::getPieceFromBBs(int square, int& colour, int& piece) const {
 }
 
 bool Board::materialRemis() const {
-    int w = stats.nWhitePieces, b = stats.bBlackPieces;
+    int w = stats.men(WHITE), b = stats.men(BLACK);
     if (b >= 4) return false;
     if (w == 1) {
         if (b == 1) return true;
-        if (b == 2) return stats.bBlackKnights + stats.bBlackBishops == 1;
-        return stats.bBlackKnights == 2;
+        if (b == 2) return stats.count(BLACK, KNIGHT) + stats.count(BLACK, BISHOP) == 1;
+        return stats.count(BLACK, KNIGHT) == 2;
     }
     if (b != 1 || w > 3) return false;
-    if (w == 2) return stats.nWhiteKnights + stats.nWhiteBishops == 1;
-    return stats.nWhiteKnights == 2;
+    if (w == 2) return stats.count(WHITE, KNIGHT) + stats.count(WHITE, BISHOP) == 1;
+    return stats.count(WHITE, KNIGHT) == 2;
 }
 
 int Board::repititions() const {

@@ -11,6 +11,12 @@
 #include "search/phash.h"
 #include "shell/basic_stuff.h"
 
+// The unions below read a member other than the one last written, and the key words
+// put z1 and zp1 in their low halves: GCC or Clang on a little-endian machine.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the Board's storage needs GCC or Clang on a little-endian machine (docs/ARCHITECTURE.md)"
+#endif
+
 // One move list per search ply.
 constexpr int MAX_PLY = 512;
 // The longest game plus the deepest search on top of it, with a margin.
@@ -19,23 +25,9 @@ constexpr int MAX_PLY = 512;
 // room for a full-depth search from the last ply of the longest game.
 constexpr int MAX_SETUP_PLY = MAX_PLY - 1;
 constexpr int HISTORY_SIZE = MAX_SETUP_PLY + MAX_PLY + MAX_PLY + 64;
-// "Illegal move -- the game is MAX_PLY plies long", the number written in at compile
-// time so that the text follows the limit.
-struct GameFullText {
-    char text[48] = {};
-    constexpr GameFullText() {
-        const char head[] = "Illegal move -- the game is ", tail[] = " plies long";
-        char digits[12] = {};
-        int n = 0, d = 0;
-        for (const char* p = head; *p; ++p) text[n++] = *p;
-        for (int v = MAX_PLY; v > 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
-        while (d > 0) text[n++] = digits[--d];
-        for (const char* p = tail; *p; ++p) text[n++] = *p;
-    }
-};
-inline constexpr GameFullText GAME_FULL_TEXT{};
 // What every move path says when the game has no room left.
-constexpr const char* GAME_FULL_MESSAGE = GAME_FULL_TEXT.text;
+constexpr const char* GAME_FULL_MESSAGE = "Illegal move -- the game is 512 plies long";
+static_assert(MAX_PLY == 512, "GAME_FULL_MESSAGE names MAX_PLY: change the number there too");
 // What a refused switch of the side to move says, on the console and to the interface.
 constexpr const char* SWITCH_IN_CHECK_MESSAGE = "the side not to move would be in check";
 
@@ -141,7 +133,7 @@ public:
         uint8_t castledFlags[2];
     };
     // Each pair of keys also as one word (z1 and zp1 the low halves), for make and
-    // take back; x86-64 is little-endian.
+    // take back: little-endian (docs/ARCHITECTURE.md).
     union {
         struct {
             uint32_t z1;
@@ -168,7 +160,9 @@ public:
     BitBoard wBishops, bBishops;
     BitBoard wKnights, bKnights;
     BitBoard wKing, bKing;
-    BitBoard emptySquares;  // refreshed by gen(), not by makemove
+    // NOT occupied() as of the last generation's start (startList) or moveLegal; make
+    // and take back leave it behind.
+    BitBoard emptySquares;
     PositionStats stats;
     MoveStack moveStacks[MAX_PLY];
     MoveStack* currentList;
@@ -226,8 +220,16 @@ public:
     BitBoard& pieces(int colour);
     uint64_t pieces(int colour) const;
     BitBoard& occupied90(int colour);
+    uint64_t occupied90(int colour) const;
     BitBoard& occupied45C(int colour);
+    uint64_t occupied45C(int colour) const;
     BitBoard& occupied45AC(int colour);
+    uint64_t occupied45AC(int colour) const;
+    // All men, in the plain and the rotated layouts.
+    uint64_t occupied() const;
+    uint64_t occupied90() const;
+    uint64_t occupied45C() const;
+    uint64_t occupied45AC() const;
     // A colour's rooks and queens, and its bishops and queens.
     uint64_t rooksQueens(int colour) const { return pieces(colour, ROOK) | pieces(colour, QUEEN); }
     uint64_t bishopsQueens(int colour) const { return pieces(colour, BISHOP) | pieces(colour, QUEEN); }
@@ -250,6 +252,13 @@ public:
     bool canSwitchSide() const;
 
     // ---- pseudo-legal generation ----
+    // What every generation starts with: list ply the current list, emptied when
+    // `clear`, and the empty squares refreshed.
+    void startList(int ply, bool clear) {
+        if (clear) moveStacks[ply].count = 0;
+        currentList = &moveStacks[ply];
+        emptySquares = ~occupied();
+    }
     // Every pseudo-legal move of the side to move into list ply; without `all`, only
     // its quiet moves, appended to what the list holds.
     int gen(int ply, bool all);
@@ -276,20 +285,20 @@ public:
 
     // ---- attacks, pins, legality ----
     uint64_t rankFileAttacks(int sq) const {
-        return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)] |
-               fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
+        return rankAttacks[sq][GET_RANK(occupied(), sq)] |
+               fileAttacks[sq][fileByte(occupied90(), sq)];
     }
     uint64_t diagAttacks(int sq) const {
-        return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)] |
-               diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
+        return diagA8H1Attacks[sq][diagByteC(occupied45C(), sq)] |
+               diagH8A1Attacks[sq][diagByteAC(occupied45AC(), sq)];
     }
     // The attack set of sq along one line kind of `direction`; empty for NO_LINE.
     uint64_t lineAttacks(int sq, int kind) const {
         switch (kind) {
-            case RANK_LINE: return rankAttacks[sq][GET_RANK(wPieces | bPieces, sq)];
-            case FILE_LINE: return fileAttacks[sq][fileByte(wPiec90C | bPiec90C, sq)];
-            case DIAG_H8A1_LINE: return diagH8A1Attacks[sq][diagByteAC(wPiec45AC | bPiec45AC, sq)];
-            case DIAG_A8H1_LINE: return diagA8H1Attacks[sq][diagByteC(wPiec45C | bPiec45C, sq)];
+            case RANK_LINE: return rankAttacks[sq][GET_RANK(occupied(), sq)];
+            case FILE_LINE: return fileAttacks[sq][fileByte(occupied90(), sq)];
+            case DIAG_H8A1_LINE: return diagH8A1Attacks[sq][diagByteAC(occupied45AC(), sq)];
+            case DIAG_A8H1_LINE: return diagA8H1Attacks[sq][diagByteC(occupied45C(), sq)];
             default: return 0;
         }
     }
@@ -309,7 +318,7 @@ public:
         return byColour == WHITE ? attackedBy<WHITE>(sq) : attackedBy<BLACK>(sq);
     }
     bool kingAttacked(int colour) const {
-        return colour == WHITE ? attackedBy<BLACK>(wKingSquare) : attackedBy<WHITE>(bKingSquare);
+        return colour == WHITE ? attackedBy<BLACK>(kingSquare(WHITE)) : attackedBy<WHITE>(kingSquare(BLACK));
     }
     // After a move: the king of the side that just moved is safe.
     bool positionLegal() const { return !kingAttacked(XSIDE(side)); }
@@ -350,7 +359,7 @@ public:
         // The king's way from the a-file side, then its own square.
         constexpr int WAY1 = cs.kingTo < cs.rookTo ? cs.kingTo : cs.rookTo;
         constexpr int WAY2 = cs.kingTo < cs.rookTo ? cs.rookTo : cs.kingTo;
-        return (castle & cs.right) && !(path & (wPieces | bPieces)) &&
+        return (castle & cs.right) && !(path & occupied()) &&
                (pieces(US, KING) & squareMask[cs.kingFrom]) && (pieces(US, ROOK) & squareMask[cs.rookFrom]) &&
                !isAttacked(WAY1, XSIDE(US)) && !isAttacked(WAY2, XSIDE(US)) && !isAttacked(cs.kingFrom, XSIDE(US));
     }
@@ -363,7 +372,7 @@ public:
     uint64_t pinnedMen() const {
         const int k = kingSquare(US);
         const uint64_t own = pieces(US);
-        const uint64_t occ = wPieces | bPieces;
+        const uint64_t occ = occupied();
         uint64_t sliders = (rookLines[k] & rooksQueens(XSIDE(US))) | (bishopLines[k] & bishopsQueens(XSIDE(US)));
         uint64_t pinned = 0;
         while (sliders) {
@@ -380,9 +389,12 @@ public:
     }
     int pinnedByBlackPiece(int sq, int kingSq) const;
     int pinnedByWhitePiece(int sq, int kingSq) const;
-    int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, wKingSquare); }
-    int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, bKingSquare); }
-    // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to move.
+    int pinnedToWhiteKing(int sq) const { return pinnedByBlackPiece(sq, kingSquare(WHITE)); }
+    int pinnedToBlackKing(int sq) const { return pinnedByWhitePiece(sq, kingSquare(BLACK)); }
+    // Whether a stored move (hash table, killer) is pseudo-legal here, for that side to
+    // move. Only for a word that a generation once made, in whatever position: its flags
+    // then fit its piece and squares (a knight's jump, a pawn's diagonal capture, a double
+    // step from the home rank), so only what this position decides is tested.
     bool whiteMoveLegal(const Move& m);
     bool blackMoveLegal(const Move& m);
 
@@ -420,11 +432,11 @@ private:
     template <int C> void manLost(int piece, int value);
     template <int C> void manGained(int piece, int value);
     template <int US> void toggleCastleRook(int kingTo);
-    template <int US, bool MAKE> void toggleCaptured(int X, int to, uint64_t mTo);
+    template <int US, bool MAKE> void toggleCaptured(int captured, int to, uint64_t mTo);
     template <int US, bool MAKE> void toggleEpCapture(int to);
-    template <int US, bool MAKE> void togglePromotion(int Q, int to, uint64_t mTo);
-    template <int US> void toggleMove(int P, int from, int to, uint64_t mMove);
-    template <int US, bool MAKE> void toggleSpecial(Move mv, int P, int from, int to, uint64_t mTo);
+    template <int US, bool MAKE> void togglePromotion(int promoted, int to, uint64_t mTo);
+    template <int US> void toggleMove(int piece, int from, int to, uint64_t mMove);
+    template <int US, bool MAKE> void toggleSpecial(Move mv, int piece, int from, int to, uint64_t mTo);
     void pushHistory(const Move& m);
     const HistoryEntry& popHistory();
     template <int US> void genEvasions(int ply);
@@ -448,8 +460,15 @@ inline uint64_t Board::pieces(int colour, int kind) const { return this->*PIECE_
 inline BitBoard& Board::pieces(int colour) { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
 inline uint64_t Board::pieces(int colour) const { return this->*PIECE_BOARDS[colourIndex(colour)][NO_PIECE]; }
 inline BitBoard& Board::occupied90(int colour) { return this->*ROTATED_BOARDS[0][colourIndex(colour)]; }
+inline uint64_t Board::occupied90(int colour) const { return this->*ROTATED_BOARDS[0][colourIndex(colour)]; }
 inline BitBoard& Board::occupied45C(int colour) { return this->*ROTATED_BOARDS[1][colourIndex(colour)]; }
+inline uint64_t Board::occupied45C(int colour) const { return this->*ROTATED_BOARDS[1][colourIndex(colour)]; }
 inline BitBoard& Board::occupied45AC(int colour) { return this->*ROTATED_BOARDS[2][colourIndex(colour)]; }
+inline uint64_t Board::occupied45AC(int colour) const { return this->*ROTATED_BOARDS[2][colourIndex(colour)]; }
+inline uint64_t Board::occupied() const { return pieces(WHITE) | pieces(BLACK); }
+inline uint64_t Board::occupied90() const { return occupied90(WHITE) | occupied90(BLACK); }
+inline uint64_t Board::occupied45C() const { return occupied45C(WHITE) | occupied45C(BLACK); }
+inline uint64_t Board::occupied45AC() const { return occupied45AC(WHITE) | occupied45AC(BLACK); }
 
 // z1 of a null move is XORed with this word (z2 stays).
 constexpr uint32_t NULL_MOVE_KEY = 0xCCAFFECCu;

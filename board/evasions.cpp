@@ -68,12 +68,13 @@ inline uint64_t moversTo(const Board& b, int s, int c) {
         movers = (ourPawnFrom[c] & uPawns) | (knightMoves[c] & uKnights);
     } else {
         movers = knightMoves[s] & uKnights;
-        // From s one square back towards our side, and the rank a double step lands on.
-        constexpr int BACK = -forwardStep(US), DOUBLE_ROW = US == WHITE ? 4 : 3;
+        // From s one square back towards our side.
+        constexpr int BACK = -forwardStep(US);
         if (US == WHITE ? s < SQ_A2 : s > SQ_H7) {  // a square a pawn can push to
-            const uint64_t occ = b.wPieces | b.bPieces;
+            const uint64_t occ = b.occupied();
             if (uPawns & squareMask[s + BACK]) movers |= squareMask[s + BACK];
-            else if (ROW(s) == DOUBLE_ROW && !(occ & squareMask[s + BACK]) && (uPawns & squareMask[s + 2 * BACK]))
+            else if (ROW(s) == doubleStepRank(US) && !(occ & squareMask[s + BACK]) &&
+                     (uPawns & squareMask[s + 2 * BACK]))
                 movers |= squareMask[s + 2 * BACK];
         }
         if (b.ep && s == b.ep) movers |= ourPawnFrom[s] & uPawns;
@@ -111,7 +112,7 @@ inline void pushBlock(Board& b, MoveStack& l, int r, int s, int c, int p, int k)
         else if (COL(r) != COL(s)) m = epCaptureMove(r, s);
     }
     if (m.isEpCapture() && !epLegal<US>(b, m)) return;
-    if (US == WHITE ? s <= SQ_H8 : s >= SQ_A1) {  // the last rank
+    if (onLastRank(US, s)) {
         m.word |= MF_PROM;
         l.pushProm(m);
     } else {
@@ -145,10 +146,8 @@ void Board::genKingEvasions(int ply) {
 // checking pawn.
 template <int US>
 void Board::genEvasions(int ply) {
-    MoveStack& l = moveStacks[ply];
-    l.count = 0;
-    currentList = &l;
-    emptySquares = ~(wPieces | bPieces);
+    startList(ply, true);
+    MoveStack& l = *currentList;
 
     const int k = kingSquare(US);
     const uint64_t checkers = checkersOf<US>(*this, k);

@@ -1,5 +1,6 @@
 // Make and take back, in the header so the search and perft loops inline them.
-// Included by board/board.h only.
+// board/board.h includes it at its end; the include below lets it also compile on
+// its own, as the build's check of every header does.
 #pragma once
 #include "board/board.h"
 
@@ -92,16 +93,16 @@ __attribute__((always_inline)) inline void Board::toggleCastleRook(int kingTo) {
 // and take back share: the same XORs either way; the counts and the king's square
 // go the way asked.
 
-// The man captured on to (mTo: its mask), of kind X, off the board or back on it.
+// The man of kind `captured` taken on to (mTo: its mask), off the board or back on it.
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::toggleCaptured(int X, int to, uint64_t mTo) {
+__attribute__((always_inline)) inline void Board::toggleCaptured(int captured, int to, uint64_t mTo) {
     constexpr int THEM = XSIDE(US);
     constexpr int T = colourIndex(THEM);
-    zPair ^= positionKeyPairs[T][X][to];
-    if (X == PAWN) zpPair ^= pawnKeyPairs[T][to];
-    if (MAKE) manLost<THEM>(X, pieceVal[X]);
-    else manGained<THEM>(X, pieceVal[X]);
-    toggleMan<THEM>(pieces(THEM, X), to, mTo);
+    zPair ^= positionKeyPairs[T][captured][to];
+    if (captured == PAWN) zpPair ^= pawnKeyPairs[T][to];
+    if (MAKE) manLost<THEM>(captured, pieceVal[captured]);
+    else manGained<THEM>(captured, pieceVal[captured]);
+    toggleMan<THEM>(pieces(THEM, captured), to, mTo);
 }
 
 // En passant's victim, the pawn of them behind to, off the board or back on it.
@@ -118,40 +119,40 @@ __attribute__((always_inline)) inline void Board::toggleEpCapture(int to) {
     zpPair ^= pawnKeyPairs[T][c];
 }
 
-// A promotion to Q on to (mTo: its mask): our pawn that toggleMove put there
-// becomes the piece, or back.
+// A promotion to the kind `promoted` on to (mTo: its mask): our pawn that toggleMove
+// put there becomes the piece, or back.
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::togglePromotion(int Q, int to, uint64_t mTo) {
+__attribute__((always_inline)) inline void Board::togglePromotion(int promoted, int to, uint64_t mTo) {
     constexpr int U = colourIndex(US);
     constexpr int SIGN = US == WHITE ? 1 : -1;  // material balance is White's view
-    zPair ^= positionKeyPairs[U][PAWN][to] ^ positionKeyPairs[U][Q][to];
+    zPair ^= positionKeyPairs[U][PAWN][to] ^ positionKeyPairs[U][promoted][to];
     zpPair ^= pawnKeyPairs[U][to];
     // The men stay: a pawn off, a piece on.
     if (MAKE) {
         kindLost<US>(PAWN);
-        kindGained<US>(Q);
+        kindGained<US>(promoted);
     } else {
         kindGained<US>(PAWN);
-        kindLost<US>(Q);
+        kindLost<US>(promoted);
     }
-    stats.materialBalance += (MAKE ? SIGN : -SIGN) * (pieceVal[Q] - PAWN_VALUE);
+    stats.materialBalance += (MAKE ? SIGN : -SIGN) * (pieceVal[promoted] - PAWN_VALUE);
     pieces(US, PAWN) ^= mTo;
-    pieces(US, Q) ^= mTo;
+    pieces(US, promoted) ^= mTo;
 }
 
-// What every move does, made or taken back: the man P of US from from to to
+// What every move does, made or taken back: US's man of kind `piece` from from to to
 // (mMove: both squares' masks), its key and the occupancy.
 template <int US>
-__attribute__((always_inline)) inline void Board::toggleMove(int P, int from, int to, uint64_t mMove) {
+__attribute__((always_inline)) inline void Board::toggleMove(int piece, int from, int to, uint64_t mMove) {
     constexpr int U = colourIndex(US);
-    zPair ^= positionKeyPairs[U][P][from] ^ positionKeyPairs[U][P][to];
+    zPair ^= positionKeyPairs[U][piece][from] ^ positionKeyPairs[U][piece][to];
     toggleOccupancy<US>(mMove, from, to);
-    pieces(US, P) ^= mMove;
+    pieces(US, piece) ^= mMove;
 }
 
 // The rest of a capture, a pawn move or a castling (the flag byte is not 0).
 template <int US, bool MAKE>
-__attribute__((always_inline)) inline void Board::toggleSpecial(const Move mv, int P, int from, int to,
+__attribute__((always_inline)) inline void Board::toggleSpecial(const Move mv, int piece, int from, int to,
                                                                 uint64_t mTo) {
     constexpr int U = colourIndex(US);
     if (MAKE) {
@@ -172,7 +173,7 @@ __attribute__((always_inline)) inline void Board::toggleSpecial(const Move mv, i
         } else if (mv.isPromotion()) {
             togglePromotion<US, MAKE>(mv.getPromPiece(), to, mTo);
         }
-    } else if (P == KING) {
+    } else if (piece == KING) {
         kingSquare(US) = MAKE ? to : from;
         if (mv.isCastleMove()) {
             castled(US) = MAKE ? 1 : 0;
@@ -186,35 +187,35 @@ __attribute__((always_inline)) inline void Board::toggleSpecial(const Move mv, i
 template <int US>
 inline void Board::makeT(const Move& m) {
     const Move mv = m;  // read before the history entry is written
-    const int from = mv.from(), to = mv.to(), P = mv.getPiece();
+    const int from = mv.from(), to = mv.to(), piece = mv.getPiece();
     const uint64_t mTo = squareMask[to];
 
     pushHistory(mv);
     castle &= castleMask[from] & castleMask[to];
     ep = 0;
-    toggleMove<US>(P, from, to, squareMask[from] | mTo);
+    toggleMove<US>(piece, from, to, squareMask[from] | mTo);
     side = XSIDE(US);
     if (mv.getSpecial() == 0) {
         // A quiet move of a piece.
         ++fifty;
-        if (P == KING) kingSquare(US) = to;
+        if (piece == KING) kingSquare(US) = to;
         return;
     }
-    toggleSpecial<US, true>(mv, P, from, to, mTo);
+    toggleSpecial<US, true>(mv, piece, from, to, mTo);
 }
 
 template <int US>
 inline void Board::takebackT(const Move& m) {
     const Move mv = m;
-    const int from = mv.from(), to = mv.to(), P = mv.getPiece();
+    const int from = mv.from(), to = mv.to(), piece = mv.getPiece();
     const uint64_t mTo = squareMask[to];
 
-    toggleMove<US>(P, from, to, squareMask[from] | mTo);
+    toggleMove<US>(piece, from, to, squareMask[from] | mTo);
     if (mv.getSpecial() == 0) {
-        if (P == KING) kingSquare(US) = from;
+        if (piece == KING) kingSquare(US) = from;
         return;
     }
-    toggleSpecial<US, false>(mv, P, from, to, mTo);
+    toggleSpecial<US, false>(mv, piece, from, to, mTo);
 }
 
 // The search's loops make and take back through these two: inlined there, they

@@ -1,5 +1,6 @@
 // The packed move word, per-ply move lists and the history table of move ordering.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -16,8 +17,12 @@ constexpr int RANK_8 = 0, RANK_7 = 1, RANK_6 = 2, RANK_5 = 3, RANK_4 = 4, RANK_3
 // The files COL gives: file 0 is the a-file.
 constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6, FILE_H = 7;
 constexpr int XSIDE(int colour) { return colour ^ 3; }
-// A colour's index in the tables by colour: White 0, Black 1.
-constexpr int colourIndex(int colour) { return WHITE - colour; }
+// A colour's index in the tables by colour: White 0, Black 1. Anything else would
+// index past them, which the Debug build stops here.
+constexpr int colourIndex(int colour) {
+    assert(colour == WHITE || colour == BLACK);
+    return WHITE - colour;
+}
 // Square steps (square 0 is a8, 8 squares a rank): a rank nearer rank 8 is -ONE_RANK,
 // a file nearer the a-file -ONE_FILE.
 constexpr int ONE_RANK = 8;
@@ -36,6 +41,16 @@ constexpr int SQ_A4 = 32, SQ_B4 = 33, SQ_C4 = 34, SQ_D4 = 35, SQ_E4 = 36, SQ_F4 
 constexpr int SQ_A3 = 40, SQ_B3 = 41, SQ_C3 = 42, SQ_D3 = 43, SQ_E3 = 44, SQ_F3 = 45, SQ_G3 = 46, SQ_H3 = 47;
 constexpr int SQ_A2 = 48, SQ_B2 = 49, SQ_C2 = 50, SQ_D2 = 51, SQ_E2 = 52, SQ_F2 = 53, SQ_G2 = 54, SQ_H2 = 55;
 constexpr int SQ_A1 = 56, SQ_B1 = 57, SQ_C1 = 58, SQ_D1 = 59, SQ_E1 = 60, SQ_F1 = 61, SQ_G1 = 62, SQ_H1 = 63;
+
+// The row of colour's rank named as White's (Black's mirrored), and the same read back:
+// relativeRow(BLACK, RANK_7) is Black's seventh rank, the row of RANK_2.
+constexpr int relativeRow(int colour, int row) { return colour == WHITE ? row : RANK_1 - row; }
+// A colour's pawn ranks: the last (where it promotes), the seventh (one push from it)
+// and the rank a double step lands on. The last-rank test compares the square, which
+// the generators' loops do more cheaply than its row.
+constexpr bool onLastRank(int colour, int sq) { return colour == WHITE ? sq <= SQ_H8 : sq >= SQ_A1; }
+constexpr int seventhRank(int colour) { return relativeRow(colour, RANK_7); }
+constexpr int doubleStepRank(int colour) { return relativeRow(colour, RANK_4); }
 
 // The square a file letter and a rank digit name ("e4" is SQ_E4). Plain arithmetic: text
 // off a..h or 1..8 gives a number off the board or some other square, so each reader tests

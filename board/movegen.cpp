@@ -56,10 +56,9 @@ inline void genPawnPushes(Board& b) {
     Appender l(*b.currentList);
     constexpr int BACK = -forwardStep(US);  // from the target back to the pawn
     const uint64_t pawns = b.pieces(US, PAWN);
-    constexpr int SEVENTH = US == WHITE ? RANK_7 : RANK_2, THIRD = US == WHITE ? RANK_3 : RANK_6;
-    uint64_t t = forward<US>(pawns & ~rowMask[SEVENTH], ONE_RANK) & b.emptySquares;
+    uint64_t t = forward<US>(pawns & ~rowMask[seventhRank(US)], ONE_RANK) & b.emptySquares;
     // Single-step targets whose double step is open too.
-    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares, ONE_RANK) & rowMask[THIRD];
+    const uint64_t twoOpen = forward<XSIDE(US)>(b.emptySquares & rowMask[doubleStepRank(US)], ONE_RANK);
     while (t) {
         int to = popHigh(t);
         l.push(Move::build(to + BACK, to, PAWN, MF_PAWN));
@@ -89,7 +88,7 @@ inline int genPawnCaps(Board& b) {
             int x = b.pieceOn<XSIDE(US)>(to);
             if (x == KING) return 0;
             Move m = Move::build(US == WHITE ? to + delta : to - delta, to, PAWN, MF_CAPTURE | MF_PAWN, x);
-            if (US == WHITE ? to <= SQ_H8 : to >= SQ_A1) {  // the last rank
+            if (onLastRank(US, to)) {
                 m.word |= MF_PROM;
                 pushPromotions(l, m);
             } else {
@@ -101,20 +100,13 @@ inline int genPawnCaps(Board& b) {
         uint64_t f = pawnAttacksOf(XSIDE(US))[b.ep] & pawns;
         while (f) l.push(epCaptureMove(popNext<S>(f), b.ep));
     }
-    uint64_t t = forward<US>(pawns & rowMask[US == WHITE ? RANK_7 : RANK_2], ONE_RANK) & b.emptySquares;
+    uint64_t t = forward<US>(pawns & rowMask[seventhRank(US)], ONE_RANK) & b.emptySquares;
     while (t) {
         int to = popNext<PROMOTIONS>(t);
         Move m = Move::build(to + BACK, to, PAWN, MF_PAWN | MF_PROM);
         pushPromotions(l, m);
     }
     return 1;
-}
-
-// Makes list ply the current list, emptied when `clear`, and refreshes the empty squares.
-inline void startList(Board& b, int ply, bool clear) {
-    if (clear) b.moveStacks[ply].count = 0;
-    b.currentList = &b.moveStacks[ply];
-    b.emptySquares = ~(b.wPieces | b.bPieces);
 }
 
 // White scans movers and targets from h1 towards a8, Black from a8 towards h1, but
@@ -166,14 +158,14 @@ inline void genCaptures(Board& b) {
 // Without `all` the list keeps what it holds and gets the quiet moves alone, in the
 // same order: the move picker's last stage.
 int Board::gen(int ply, bool all) {
-    startList(*this, ply, all);
+    startList(ply, all);
     if (side == WHITE) genMoves<WHITE>(*this, all);
     else genMoves<BLACK>(*this, all);
     return 1;
 }
 
 void Board::genPawnSliderCaps(int ply) {
-    startList(*this, ply, true);
+    startList(ply, true);
     if (side == WHITE) genCaptures<WHITE>(*this);
     else genCaptures<BLACK>(*this);
 }

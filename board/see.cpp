@@ -23,11 +23,13 @@ int Board::see(const Move& m) const {
     if (m.isPromotion()) gain = (m.isCapture() ? gain : 0) + pieceVal[m.getPromPiece()] - PAWN_VALUE;
     int onTarget = m.isPromotion() ? pieceVal[m.getPromPiece()] : pieceVal[m.getPiece()];
 
-    const uint64_t rq = wRooks | wQueens | bRooks | bQueens;
-    const uint64_t bq = wBishops | wQueens | bBishops | bQueens;
-    uint64_t attackers = (blackPawnAttacks[t] & wPawns) | (whitePawnAttacks[t] & bPawns) |
-                         (knightMoves[t] & (wKnights | bKnights)) | (kingMoves[t] & (wKing | bKing)) |
-                         (rankFileAttacks(t) & rq) | (diagAttacks(t) & bq);
+    const uint64_t rq = rooksQueens(WHITE) | rooksQueens(BLACK);
+    const uint64_t bq = bishopsQueens(WHITE) | bishopsQueens(BLACK);
+    uint64_t attackers = (pawnAttacksOf(BLACK)[t] & pieces(WHITE, PAWN)) |
+                         (pawnAttacksOf(WHITE)[t] & pieces(BLACK, PAWN)) |
+                         (knightMoves[t] & (pieces(WHITE, KNIGHT) | pieces(BLACK, KNIGHT))) |
+                         (kingMoves[t] & (pieces(WHITE, KING) | pieces(BLACK, KING))) | (rankFileAttacks(t) & rq) |
+                         (diagAttacks(t) & bq);
     // The mover leaves the set for en-passant captures too, not only for bit-24 captures.
     if (m.isCapture() || m.isEpCapture()) attackers &= ~squareMask[f];
     uint64_t remaining = ~(squareMask[t] | squareMask[f]);

@@ -136,15 +136,13 @@ __attribute__((always_inline)) inline int shieldCount(uint64_t pawns, int k, int
 
 inline int sideView(const Board* b, int s) { return b->side == WHITE ? s : -s; }
 
-// Colour C's side of the board. relativeSquare and relativeRow give C's square or
-// row as White would see it (Black's mirrored), so that one rule serves both colours.
+// Colour C's side of the board. relativeSquare and relativeRow (board/move.h) give C's
+// square or row as White would see it (Black's mirrored), so that one rule serves both colours.
 template <int C>
 inline int relativeSquare(int sq) { return C == WHITE ? sq : Eval::mirror(sq); }
-template <int C>
-constexpr int relativeRow(int row) { return C == WHITE ? row : RANK_1 - row; }
 // How many rows a pawn of colour C on row has come from C's first rank.
 template <int C>
-constexpr int advanced(int row) { return RANK_1 - relativeRow<C>(row); }
+constexpr int advanced(int row) { return RANK_1 - relativeRow(C, row); }
 template <int C>
 inline bool noPawnOn(const PTTe* e, int f) { return C == WHITE ? e->noWhitePawnOn(f) : e->noBlackPawnOn(f); }
 template <int C>
@@ -165,14 +163,14 @@ __attribute__((always_inline)) inline void penalise(int& d, int v) {
 inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline int diagMobility(const Board* b, int s) {
-    const uint64_t occ45c = b->wPiec45C | b->bPiec45C;
-    const uint64_t occ45ac = b->wPiec45AC | b->bPiec45AC;
+    const uint64_t occ45c = b->occupied45C();
+    const uint64_t occ45ac = b->occupied45AC();
     return diagA8H1Mobility[s][diagByteC(occ45c, s)] + diagH8A1Mobility[s][diagByteAC(occ45ac, s)];
 }
 
 inline int lineMobility(const Board* b, int s) {
-    const uint64_t occ = b->wPieces | b->bPieces;
-    const uint64_t occ90 = b->wPiec90C | b->bPiec90C;
+    const uint64_t occ = b->occupied();
+    const uint64_t occ90 = b->occupied90();
     return rankMobility[s][GET_RANK(occ, s)] +
            fileMobility[s][fileByte(occ90, s)];
 }
@@ -193,8 +191,8 @@ Eval::Eval() : lazyExits(0) {
 
 int Eval::getStage(const Board* b) const {
     const PositionStats& st = b->stats;
-    const int p = st.nWhitePawns + st.bBlackPawns;
-    const int n = st.nWhitePieces + st.bBlackPieces - p;
+    const int p = st.count(WHITE, PAWN) + st.count(BLACK, PAWN);
+    const int n = st.men(WHITE) + st.men(BLACK) - p;
     if (p > OPENING_MEN && n > OPENING_MEN) return STAGE_OPENING;
     if (n >= OPENING_MEN) return STAGE_EARLY_MIDDLE;
     if (p > MIDDLE_MEN) {
@@ -214,7 +212,7 @@ int Eval::eval(const Board* b, int alpha, int beta) {
 }
 
 int Eval::king_eval(const Board* b, const int* table) const {
-    return table[b->wKingSquare] - table[mirror(b->bKingSquare)];
+    return table[b->kingSquare(WHITE)] - table[mirror(b->kingSquare(BLACK))];
 }
 
 int Eval::bad_trades(const Board* b) const {
@@ -236,26 +234,26 @@ int Eval::bad_trades(const Board* b) const {
 
 bool Eval::drawish(const Board* b) const {
     const PositionStats& st = b->stats;
-    const uint64_t wb = b->wBishops, bb = b->bBishops;
+    const uint64_t wb = b->pieces(WHITE, BISHOP), bb = b->pieces(BLACK, BISHOP);
     // A lone rook pawn with only wrong bishops, however many.
-    if (st.wSignature == SIG_BISHOP_PAWNS && st.nWhitePawns == 1 && st.materialBalance > 0) {
-        const int f = COL(__builtin_ctzll(b->wPawns));
+    if (st.signature(WHITE) == SIG_BISHOP_PAWNS && st.count(WHITE, PAWN) == 1 && st.materialBalance > 0) {
+        const int f = COL(__builtin_ctzll(b->pieces(WHITE, PAWN)));
         if (f == FILE_A && onlyWrongBishops(wb, SQ_A8)) return true;
         if (f == FILE_H && onlyWrongBishops(wb, SQ_H8)) return true;
     }
-    if (st.bSignature == SIG_BISHOP_PAWNS && st.bBlackPawns == 1 && st.materialBalance < 0) {
-        const int f = COL(__builtin_ctzll(b->bPawns));
+    if (st.signature(BLACK) == SIG_BISHOP_PAWNS && st.count(BLACK, PAWN) == 1 && st.materialBalance < 0) {
+        const int f = COL(__builtin_ctzll(b->pieces(BLACK, PAWN)));
         if (f == FILE_A && onlyWrongBishops(bb, SQ_A1)) return true;
         if (f == FILE_H && onlyWrongBishops(bb, SQ_H1)) return true;
     }
-    if (st.nWhitePawns + st.bBlackPawns > 0) return false;
+    if (st.count(WHITE, PAWN) + st.count(BLACK, PAWN) > 0) return false;
     if (st.materialBalance > DRAWISH_MATERIAL || st.materialBalance < -DRAWISH_MATERIAL) return false;
-    if (st.nWhitePieces + st.bBlackPieces == 5) {
-        if ((st.wSignature == SIG_QUEEN && st.bSignature <= SIG_MINORS) ||
-            (st.bSignature == SIG_QUEEN && st.wSignature <= SIG_MINORS))
+    if (st.men(WHITE) + st.men(BLACK) == 5) {
+        if ((st.signature(WHITE) == SIG_QUEEN && st.signature(BLACK) <= SIG_MINORS) ||
+            (st.signature(BLACK) == SIG_QUEEN && st.signature(WHITE) <= SIG_MINORS))
             return false;
-        if ((st.nWhiteBishops == 2 && st.bSignature == SIG_KNIGHT) ||
-            (st.bBlackBishops == 2 && st.wSignature == SIG_KNIGHT))
+        if ((st.count(WHITE, BISHOP) == 2 && st.signature(BLACK) == SIG_KNIGHT) ||
+            (st.count(BLACK, BISHOP) == 2 && st.signature(WHITE) == SIG_KNIGHT))
             return false;
     }
     return true;
@@ -310,15 +308,15 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
         if (rs <= alpha) return rs;
     }
 
-    const int both = st.wSignature | st.bSignature;
+    const int both = st.signature(WHITE) | st.signature(BLACK);
     int s = st.materialBalance;
     if (both == SIG_ROOK_KNIGHT_PAWNS || both == SIG_ROOK_BISHOP_PAWNS) {
-        const int wMinors = st.nWhiteKnights + st.nWhiteBishops;
-        const int bMinors = st.bBlackKnights + st.bBlackBishops;
-        const bool wLoneRook = st.nWhiteRooks == 1 && wMinors == 0 && st.nWhiteQueens == 0;
-        const bool bLoneRook = st.bBlackRooks == 1 && bMinors == 0 && st.bBlackQueens == 0;
-        const bool wLoneMinor = wMinors == 1 && st.nWhiteRooks == 0 && st.nWhiteQueens == 0;
-        const bool bLoneMinor = bMinors == 1 && st.bBlackRooks == 0 && st.bBlackQueens == 0;
+        const int wMinors = st.count(WHITE, KNIGHT) + st.count(WHITE, BISHOP);
+        const int bMinors = st.count(BLACK, KNIGHT) + st.count(BLACK, BISHOP);
+        const bool wLoneRook = st.count(WHITE, ROOK) == 1 && wMinors == 0 && st.count(WHITE, QUEEN) == 0;
+        const bool bLoneRook = st.count(BLACK, ROOK) == 1 && bMinors == 0 && st.count(BLACK, QUEEN) == 0;
+        const bool wLoneMinor = wMinors == 1 && st.count(WHITE, ROOK) == 0 && st.count(WHITE, QUEEN) == 0;
+        const bool bLoneMinor = bMinors == 1 && st.count(BLACK, ROOK) == 0 && st.count(BLACK, QUEEN) == 0;
         if (wLoneRook && bLoneMinor) s += ROOK_VS_MINOR;
         if (bLoneRook && wLoneMinor) s -= ROOK_VS_MINOR;
     }
@@ -330,8 +328,8 @@ int Eval::eval_end(const Board* b, int alpha, int beta) {
 
     const bool d = drawish(b);
 
-    if (s >= QUEEN_LEAD && st.bBlackQueens > 0) s -= QUEEN_COUNTERPLAY;
-    if (s <= -QUEEN_LEAD && st.nWhiteQueens > 0) s += QUEEN_COUNTERPLAY;
+    if (s >= QUEEN_LEAD && st.count(BLACK, QUEEN) > 0) s -= QUEEN_COUNTERPLAY;
+    if (s <= -QUEEN_LEAD && st.count(WHITE, QUEEN) > 0) s += QUEEN_COUNTERPLAY;
 
     const int v = clampTo(sideView(b, s), lower, upper);
     if (!d && !(alpha < v + LAZY_MARGIN && v - LAZY_MARGIN < beta)) {
@@ -495,7 +493,7 @@ inline int scaleByStage(int stage, int d) {
 }  // namespace
 
 void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) {
-    const uint64_t wp = b->wPawns, bp = b->bPawns;
+    const uint64_t wp = b->pieces(WHITE, PAWN), bp = b->pieces(BLACK, PAWN);
     const PawnCensus census = pawnCensus(wp, bp, table);
     const unsigned wFiles = census.white.files, bFiles = census.black.files;
     int d = census.doubled;
@@ -519,19 +517,19 @@ void Eval::pawn_eval(const Board* b, PTTe*& entry, int stage, const int* table) 
 int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
     if (!e->wPassedFiles && !e->bPassedFiles) return 0;
     const PositionStats& st = b->stats;
-    if (st.wSignature > SIG_PAWN && st.bSignature > SIG_PAWN) return 0;
+    if (st.signature(WHITE) > SIG_PAWN && st.signature(BLACK) > SIG_PAWN) return 0;
 
-    const uint64_t occ = b->wPieces | b->bPieces;
+    const uint64_t occ = b->occupied();
     const bool whiteToMove = b->side == WHITE;
     int w = NO_RACE, bl = NO_RACE;
 
-    if (st.bSignature <= SIG_PAWN) {
+    if (st.signature(BLACK) <= SIG_PAWN) {
         for (unsigned files = e->wPassedFiles; files; files &= files - 1) {
             const int f = lowBit8(files);
-            const int s = __builtin_ctzll(b->wPawns & fileMask[f]);
+            const int s = __builtin_ctzll(b->pieces(WHITE, PAWN) & fileMask[f]);
             if (fileMask[f] & (squareMask[s] - 1) & occ) continue;  // path to f8 blocked
             const int n = ROW(s);
-            const int k = distance[b->bKingSquare][SQ_A8 + f];
+            const int k = distance[b->kingSquare(BLACK)][SQ_A8 + f];
             if (whiteToMove) {
                 if (n < k && n < w) w = 2 * n - 1;
             } else if (n + 1 < k && n < w) {
@@ -539,13 +537,13 @@ int Eval::uncatchable_pawn_eval(const Board* b, const PTTe* e) const {
             }
         }
     }
-    if (st.wSignature <= SIG_PAWN) {
+    if (st.signature(WHITE) <= SIG_PAWN) {
         for (unsigned files = e->bPassedFiles; files; files &= files - 1) {
             const int f = lowBit8(files);
-            const int s = msb(b->bPawns & fileMask[f]);
+            const int s = msb(b->pieces(BLACK, PAWN) & fileMask[f]);
             if (fileMask[f] & ~((squareMask[s] << 1) - 1) & occ) continue;  // path to f1 blocked
             const int n = RANK_1 - ROW(s);
-            const int k = distance[b->wKingSquare][SQ_A1 + f];
+            const int k = distance[b->kingSquare(WHITE)][SQ_A1 + f];
             if (!whiteToMove) {
                 if (n < k && n < bl) bl = 2 * n - 1;
             } else if (n + 1 < k && n < bl) {
@@ -611,7 +609,7 @@ __attribute__((always_inline)) inline void knightTerms(const Board* b, const int
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, KNIGHT>(v, s, enemyKing);
         // On its own sixth rank or nearer home, where an enemy pawn can stand right in front of it.
-        if (BLOCKADE && rankAtMost(relativeRow<C>(ROW(s)), RANK_6)) {
+        if (BLOCKADE && rankAtMost(relativeRow(C, ROW(s)), RANK_6)) {
             const int p = s + forwardStep(C);
             const int f = COL(p);
             // The knight must stop the front pawn of an enemy passed file.
@@ -644,7 +642,7 @@ __attribute__((always_inline)) inline void rookTerms(const Board* b, const int* 
         const int f = COL(s);
         award<C>(v, table[relativeSquare<C>(s)]);
         tropism<C, ROOK>(v, s, enemyKing);
-        if (ROW(s) == relativeRow<C>(RANK_7)) ++seventh;
+        if (ROW(s) == seventhRank(C)) ++seventh;
         if (noPawnOn<C>(e, f)) award<C>(v, noPawnOn<E>(e, f) ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
         if (seventh == 2) award<C>(v, ROOKS_ON_SEVENTH);
         const int m = lineMobility(b, s);
@@ -659,7 +657,7 @@ __attribute__((always_inline)) inline void queenTerms(const Board* b, int& v) {
     const uint64_t queens = b->pieces(C, QUEEN);
     const int enemyKing = b->kingSquare(XSIDE(C));
     for (uint64_t x = queens; x;) tropism<C, QUEEN>(v, popLow(x), enemyKing);
-    const uint64_t seventh = rowMask[relativeRow<C>(RANK_7)];
+    const uint64_t seventh = rowMask[seventhRank(C)];
     if ((queens & seventh) && (b->pieces(C, ROOK) & seventh)) award<C>(v, QUEEN_ROOK_SEVENTH);
 }
 
@@ -715,7 +713,7 @@ int Eval::queen_eval(const Board* b) const {
 
 int Eval::king_safety_score(const Board* b, const PTTe* e) const {
     // Nothing while either king stands on the enemy's first two ranks.
-    if (rankAtLeast(ROW(b->wKingSquare), RANK_7) || rankAtMost(ROW(b->bKingSquare), RANK_2)) return 0;
+    if (rankAtLeast(ROW(b->kingSquare(WHITE)), RANK_7) || rankAtMost(ROW(b->kingSquare(BLACK)), RANK_2)) return 0;
     int v = 0;
     kingSafetyTerms<WHITE>(b, e, v);
     kingSafetyTerms<BLACK>(b, e, v);

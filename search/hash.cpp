@@ -32,12 +32,7 @@ void Hash::init() {
     // Always from the seeds: every table built gets the same keys.
     KeyGen gen;
     for (int sq = 0; sq < 64; ++sq)
-        for (int piece = 0; piece <= KING; ++piece)
-            for (int t = 0; t < 4; ++t) keys[t][piece][sq] = gen.next();
-    for (int c = 0; c < 2; ++c)
-        for (int piece = 0; piece <= KING; ++piece)
-            for (int sq = 0; sq < 64; ++sq)
-                positionKeyPairs[c][piece][sq] = keys[c][piece][sq] | static_cast<uint64_t>(keys[c + 2][piece][sq]) << 32;
+        for (int piece = 0; piece <= KING; ++piece) gen.nextPairs(positionKeyPairs[0][piece][sq], positionKeyPairs[1][piece][sq]);
 }
 
 void Hash::clear() {
@@ -96,16 +91,23 @@ bool Hash::insert(const TTe& entry, int z1, int age) {
     return true;
 }
 
-uint32_t Hash::z1_value(const uint8_t piece[64], const uint8_t color[64]) const {
+namespace {
+
+// One half of the position keys of a placement, from scratch.
+uint32_t placementKey(const uint8_t piece[64], const uint8_t color[64], int half) {
     uint32_t z = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] && piece[sq] <= KING) z ^= keys[color[sq] == WHITE ? 0 : 1][piece[sq]][sq];
+        if (piece[sq] && piece[sq] <= KING)
+            z ^= keyHalf(positionKeyPairs[color[sq] == WHITE ? 0 : 1][piece[sq]][sq], half);
     return z;
 }
 
+}  // namespace
+
+uint32_t Hash::z1_value(const uint8_t piece[64], const uint8_t color[64]) const {
+    return placementKey(piece, color, LOW_KEY);
+}
+
 uint32_t Hash::z2_value(const uint8_t piece[64], const uint8_t color[64]) const {
-    uint32_t z = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] && piece[sq] <= KING) z ^= keys[color[sq] == WHITE ? 2 : 3][piece[sq]][sq];
-    return z;
+    return placementKey(piece, color, HIGH_KEY);
 }

@@ -9,6 +9,11 @@
 
 #include "board/move.h"
 
+// A key pair's halves: z1's key (zp1's) in the low one, at LOW_KEY, z2's (zp2's) in the
+// high one.
+constexpr int LOW_KEY = 0, HIGH_KEY = 32;
+constexpr uint32_t keyHalf(uint64_t pair, int half) { return static_cast<uint32_t>(pair >> half); }
+
 // The fixed key generator. Its start values and drawing order are part of the
 // opening-book format: change them and every book becomes unreadable.
 struct KeyGen {
@@ -18,6 +23,13 @@ struct KeyGen {
         x = 18000u * (x & 0xFFFFu) + (x >> 16);
         y = 30903u * (y & 0xFFFFu) + (y >> 16);
         return (x & 0xFFFFu) << 16 | (y & 0xFFFFu);
+    }
+    // The next four draws as a man's key pairs, White's and Black's: drawn the low key
+    // of White, of Black, then the high key of White, of Black.
+    void nextPairs(uint64_t& white, uint64_t& black) {
+        const uint32_t lowWhite = next(), lowBlack = next(), highWhite = next(), highBlack = next();
+        white = lowWhite | static_cast<uint64_t>(highWhite) << HIGH_KEY;
+        black = lowBlack | static_cast<uint64_t>(highBlack) << HIGH_KEY;
     }
 };
 
@@ -149,15 +161,15 @@ public:
     int getAge() const { return info >> AGE_SHIFT; }
 };
 
-// The position keys by colour index (0 White, 1 Black), piece code and square: z1's
-// key in the low half, z2's in the high half, so that make and take back update both
-// position keys in one step. At a fixed address, so that make reaches them without a
-// table object; Hash::init fills them (every table draws the same keys).
+// The position keys, the one table of them, by colour index (0 White, 1 Black), piece
+// code and square: z1's key in the low half, z2's in the high half, so that make and
+// take back update both position keys in one step. At a fixed address, so that make
+// reaches them without a table object; Hash::init fills them (every table draws the
+// same keys).
 extern uint64_t positionKeyPairs[2][7][64];
 
 class Hash : public HashTableMemory<TTe> {
 public:
-    uint32_t keys[4][7][64];  // 0/1 z1 White/Black, 2/3 z2 White/Black; [piece][square]
     int maxRehash;
     int found[10];
     int insertStats[5];

@@ -85,10 +85,10 @@ bool KEDB::save_db(const char* name, const uint32_t* tab, OutFile* opened) {
 int KEDB::kpk_index(const Board* b) const {
     int pawn, pawnKing, otherKing;
     bool pawnSideToMove;
-    if (b->wPawns != 0) {
-        pawn = lsb(b->wPawns);
-        pawnKing = b->wKingSquare;
-        otherKing = b->bKingSquare;
+    if (b->pieces(WHITE, PAWN) != 0) {
+        pawn = lsb(b->pieces(WHITE, PAWN));
+        pawnKing = b->kingSquare(WHITE);
+        otherKing = b->kingSquare(BLACK);
         pawnSideToMove = b->side == WHITE;
         if (COL(pawn) > FILE_D) {
             pawn ^= 7;
@@ -96,9 +96,9 @@ int KEDB::kpk_index(const Board* b) const {
             otherKing ^= 7;
         }
     } else {
-        pawn = msb(b->bPawns);
-        pawnKing = b->bKingSquare;
-        otherKing = b->wKingSquare;
+        pawn = msb(b->pieces(BLACK, PAWN));
+        pawnKing = b->kingSquare(BLACK);
+        otherKing = b->kingSquare(WHITE);
         pawnSideToMove = b->side != WHITE;
         int flip = (COL(pawn) > FILE_D) ? 63 : 56;
         pawn ^= flip;
@@ -185,9 +185,9 @@ bool wonByMoves(Board* board, const uint8_t* w, int side) {
         anyLegal = true;
         // Promotion or capture leaves no pawn: not won by this table.
         bool value = false;
-        if (board->wPawns != 0) {
-            int slotAfter = KEDB::lh_pos(lsb(board->wPawns));
-            value = w[workIndex(other, board->wKingSquare, board->bKingSquare, slotAfter)] == WORK_WON;
+        if (board->pieces(WHITE, PAWN) != 0) {
+            int slotAfter = KEDB::lh_pos(lsb(board->pieces(WHITE, PAWN)));
+            value = w[workIndex(other, board->kingSquare(WHITE), board->kingSquare(BLACK), slotAfter)] == WORK_WON;
         }
         board->takebackmove();
         if (side == 0 && !value) return false;

@@ -9,6 +9,14 @@ void markEmpty(PTTe* table, int entries) {
     for (int i = 0; i < entries; ++i) table[i].info = PHASH_EMPTY_INFO;
 }
 
+// One half of the pawn keys of a placement, from scratch.
+uint32_t pawnPlacementKey(const uint8_t piece[64], const uint8_t color[64], int half) {
+    uint32_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (piece[sq] == PAWN) z ^= keyHalf(pawnKeyPairs[color[sq] == WHITE ? 0 : 1][sq], half);
+    return z;
+}
+
 }  // namespace
 
 uint64_t pawnKeyPairs[2][64];
@@ -22,10 +30,7 @@ void PHash::init() {
     // The pawn keys continue the position-key sequence after its table.
     KeyGen gen;
     for (int i = 0; i < HASH_KEY_DRAWS; ++i) gen.next();
-    for (int sq = 0; sq < 64; ++sq)
-        for (int t = 0; t < 4; ++t) keys[t][sq] = gen.next();
-    for (int c = 0; c < 2; ++c)
-        for (int sq = 0; sq < 64; ++sq) pawnKeyPairs[c][sq] = keys[c][sq] | static_cast<uint64_t>(keys[c + 2][sq]) << 32;
+    for (int sq = 0; sq < 64; ++sq) gen.nextPairs(pawnKeyPairs[0][sq], pawnKeyPairs[1][sq]);
 }
 
 void PHash::clear() {
@@ -40,15 +45,9 @@ void PHash::clear() {
 }
 
 uint32_t PHash::zp1_value(const uint8_t piece[64], const uint8_t color[64]) const {
-    uint32_t z = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] == PAWN) z ^= keys[color[sq] == WHITE ? 0 : 1][sq];
-    return z;
+    return pawnPlacementKey(piece, color, LOW_KEY);
 }
 
 uint32_t PHash::zp2_value(const uint8_t piece[64], const uint8_t color[64]) const {
-    uint32_t z = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (piece[sq] == PAWN) z ^= keys[color[sq] == WHITE ? 2 : 3][sq];
-    return z;
+    return pawnPlacementKey(piece, color, HIGH_KEY);
 }

@@ -35,13 +35,12 @@ struct PTTe {
     bool noBlackPawnOn(int f) const { return (info >> (NO_BLACK_PAWN_BIT + f)) & 1u; }
 };
 
-// The pawn keys by colour index and square, zp1's key low and zp2's high, at a fixed
-// address as positionKeyPairs; PHash::init fills them.
+// The pawn keys, the one table of them, by colour index and square, zp1's key low and
+// zp2's high, at a fixed address as positionKeyPairs; PHash::init fills them.
 extern uint64_t pawnKeyPairs[2][64];
 
 class PHash : public HashTableMemory<PTTe> {
 public:
-    uint32_t keys[4][64];  // 0/1 zp1 White/Black pawns, 2/3 zp2; [square]
     int found;
     int notFound;
     int inserts;

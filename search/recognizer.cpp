@@ -13,7 +13,8 @@ const uint64_t CORNERS = (1ULL << SQ_A8) | (1ULL << SQ_H8) | (1ULL << SQ_A1) | (
 inline bool onCorner(int square) { return (CORNERS >> square) & 1u; }
 
 // The side with material in a one-sided ending: White when Black has only its king.
-inline bool whiteIsStrong(const Board* b) { return b->stats.bBlackPieces == 1; }
+inline bool whiteIsStrong(const Board* b) { return b->stats.men(BLACK) == 1; }
+inline int strongSide(const Board* b) { return whiteIsStrong(b) ? WHITE : BLACK; }
 
 // A lone minor piece against a pawn: its side can at best draw, so score 0 is an
 // upper bound when that side is to move and a lower bound otherwise.
@@ -37,9 +38,7 @@ class RecogTable::KBK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = whiteIsStrong(b);
-        const int bishops = whiteStrong ? b->stats.nWhiteBishops : b->stats.bBlackBishops;
-        return bishops == 1 ? EXACT : NO_VERDICT;
+        return b->stats.count(strongSide(b), BISHOP) == 1 ? EXACT : NO_VERDICT;
     }
     int w_mat() const override { return SIG_BISHOP; }
     int b_mat() const override { return 0; }
@@ -49,15 +48,13 @@ class RecogTable::KNK_Recognizer : public RecogTable::Recognizer {
 public:
     RecogResult execute(const Board* b) override {
         score = 0;
-        const bool whiteStrong = whiteIsStrong(b);
-        const int knights = whiteStrong ? b->stats.nWhiteKnights : b->stats.bBlackKnights;
+        const int strong = strongSide(b);
+        const int knights = b->stats.count(strong, KNIGHT);
         if (knights == 1) return EXACT;
         if (knights != 2) return NO_VERDICT;
-        const int strongSide = whiteStrong ? WHITE : BLACK;
-        if (b->side != strongSide) return EXACT;
+        if (b->side != strong) return EXACT;
         // Two knights can only mate a king already in the corner.
-        const int loneKing = whiteStrong ? b->bKingSquare : b->wKingSquare;
-        return onCorner(loneKing) ? NO_VERDICT : EXACT;
+        return onCorner(b->kingSquare(XSIDE(strong))) ? NO_VERDICT : EXACT;
     }
     int w_mat() const override { return SIG_KNIGHT; }
     int b_mat() const override { return 0; }
@@ -68,7 +65,7 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        if (st.nWhitePieces != 2 || st.bBlackPieces != 2 || st.nWhiteKnights != 1 || st.bBlackKnights != 1)
+        if (st.men(WHITE) != 2 || st.men(BLACK) != 2 || st.count(WHITE, KNIGHT) != 1 || st.count(BLACK, KNIGHT) != 1)
             return NO_VERDICT;
         const int waitingKing = b->kingSquare(XSIDE(b->side));
         return onCorner(waitingKing) ? NO_VERDICT : EXACT;
@@ -82,11 +79,11 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        if (st.nWhitePieces + st.bBlackPieces != 3) return NO_VERDICT;
+        if (st.men(WHITE) + st.men(BLACK) != 3) return NO_VERDICT;
         if (!KEDB::getHandle()->probe(b)) return EXACT;
 
         const bool whiteStrong = whiteIsStrong(b);
-        const int t = whiteStrong ? ROW(lsb(b->wPawns)) : 8 - ROW(msb(b->bPawns));
+        const int t = whiteStrong ? ROW(lsb(b->pieces(WHITE, PAWN))) : 8 - ROW(msb(b->pieces(BLACK, PAWN)));
         const int v = pieceVal[QUEEN] - pieceVal[PAWN] - 10 * t;
         if (b->side == (whiteStrong ? WHITE : BLACK)) {
             score = v;
@@ -104,7 +101,8 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const bool whiteStrong = whiteIsStrong(b);
-        const uint64_t pawns = whiteStrong ? b->wPawns : b->bPawns;
+        const int strong = whiteStrong ? WHITE : BLACK;
+        const uint64_t pawns = b->pieces(strong, PAWN);
         int corner;
         if (!(pawns & ~fileMask[0]))
             corner = whiteStrong ? SQ_A8 : SQ_A1;
@@ -112,9 +110,8 @@ public:
             corner = whiteStrong ? SQ_H8 : SQ_H1;
         else
             return NO_VERDICT;
-        const uint64_t bishops = whiteStrong ? b->wBishops : b->bBishops;
-        const int defender = whiteStrong ? b->bKingSquare : b->wKingSquare;
-        return defender == corner && onlyWrongBishops(bishops, corner) ? EXACT : NO_VERDICT;
+        const int defender = b->kingSquare(XSIDE(strong));
+        return defender == corner && onlyWrongBishops(b->pieces(strong, BISHOP), corner) ? EXACT : NO_VERDICT;
     }
     int w_mat() const override { return SIG_BISHOP | SIG_PAWN; }
     int b_mat() const override { return 0; }
@@ -127,8 +124,8 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        const bool whiteBishop = st.wSignature == SIG_BISHOP;
-        if ((whiteBishop ? st.nWhiteBishops : st.bBlackBishops) != 1) return NO_VERDICT;
+        const bool whiteBishop = st.signature(WHITE) == SIG_BISHOP;
+        if (st.count(whiteBishop ? WHITE : BLACK, BISHOP) != 1) return NO_VERDICT;
         return drawAtBestFor(b, whiteBishop);
     }
     int w_mat() const override { return SIG_BISHOP; }
@@ -140,11 +137,11 @@ public:
     RecogResult execute(const Board* b) override {
         score = 0;
         const PositionStats& st = b->stats;
-        const bool whiteKnight = st.wSignature == SIG_KNIGHT;
-        if ((whiteKnight ? st.nWhiteKnights : st.bBlackKnights) != 1) return NO_VERDICT;
+        const bool whiteKnight = st.signature(WHITE) == SIG_KNIGHT;
+        if (st.count(whiteKnight ? WHITE : BLACK, KNIGHT) != 1) return NO_VERDICT;
         // A king stuck in front of its own pawn's corner can be mated.
-        const uint64_t trap = whiteKnight ? (b->bKing & (cornerA1 | cornerH1))
-                                          : (b->wKing & (cornerA8 | cornerH8));
+        const uint64_t trap = whiteKnight ? (b->pieces(BLACK, KING) & (cornerA1 | cornerH1))
+                                          : (b->pieces(WHITE, KING) & (cornerA8 | cornerH8));
         if (trap) return NO_VERDICT;
         return drawAtBestFor(b, whiteKnight);
     }

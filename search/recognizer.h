@@ -62,8 +62,8 @@ public:
     // as quiescence's evaluation asks at every endgame node.
     static RecogResult probe(const Board* b, int& score) {
         const PositionStats& st = b->stats;
-        if (st.nWhitePieces > MAX_MEN || st.bBlackPieces > MAX_MEN) return NO_VERDICT;
-        Recognizer* r = getHandle()->lookup(st.wSignature, st.bSignature);
+        if (st.men(WHITE) > MAX_MEN || st.men(BLACK) > MAX_MEN) return NO_VERDICT;
+        Recognizer* r = getHandle()->lookup(st.signature(WHITE), st.signature(BLACK));
         if (!r) return NO_VERDICT;
         const RecogResult res = r->execute(b);
         if (res != NO_VERDICT) score = r->getScore();

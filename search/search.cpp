@@ -658,8 +658,8 @@ inline int Search::moveExtension(const Board* b, const Move& move, bool givesChe
         if (row == RANK_7 || row == RANK_2) e += SEVENTH_RANK_EXT;
         const int from = move.from();
         // side is now the opponent of the mover
-        const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->bPawns) == 0
-                                             : (blackPassedMask[from] & b->wPawns) == 0;
+        const bool passed = b->side == BLACK ? (whitePassedMask[from] & b->pieces(BLACK, PAWN)) == 0
+                                             : (blackPassedMask[from] & b->pieces(WHITE, PAWN)) == 0;
         if (passed) {
             const int sig = b->stats.signature(b->side);
             e += sig < SIG_BISHOP ? PASSED_PAWN_EXT_VS_BARE : PASSED_PAWN_EXT;

@@ -55,7 +55,7 @@ TEST(Generation, ListsComeInTheirFixedOrder) {
         Board* b = c.unreachable ? setUpUnreachable(c.fen, 2) : setUp(c.fen);
         b->gen(0, true);
         EXPECT_EQ(listOf(*b, 0), split(c.moves)) << c.what;
-        EXPECT_EQ(b->emptySquares, ~(b->wPieces | b->bPieces)) << c.what;
+        EXPECT_EQ(b->emptySquares, ~b->occupied()) << c.what;
         EXPECT_EQ(b->currentList, &b->moveStacks[0]);
     }
 }
@@ -98,9 +98,7 @@ TEST(Generation, CastlingNeedsRightsPathRookAndSafeSquares) {
     }
     // The king routine castles also when asked for quiet moves only, short first.
     Board* b = setUp("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
-    b->moveStacks[1].count = 0;
-    b->currentList = &b->moveStacks[1];
-    b->emptySquares = ~(b->wPieces | b->bPieces);
+    b->startList(1, true);
     b->genWhiteKingAttacks(1, false);
     std::vector<std::string> l = listOf(*b, 1);
     ASSERT_GE(l.size(), 2u);
@@ -130,23 +128,17 @@ TEST(Generation, MoveWordsCarryTheirFlags) {
 
 TEST(Generation, CaptureRoutinesScanInTheirOwnOrder) {
     Board* b = setUp("3k4/3P4/8/r2r4/8/8/3P4/4K3 b - - 0 1");
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~(b->wPieces | b->bPieces);
+    b->startList(2, true);
     b->genBlackFileRankCaps(2);
     EXPECT_EQ(listOf(*b, 2), split("d5d7 d5d2"));
     b = setUp("k7/4r3/8/8/8/3p4/4Q3/4K3 w - - 0 1");
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~(b->wPieces | b->bPieces);
+    b->startList(2, true);
     b->genWhiteDiagonalCaps(2);
     b->genWhiteFileRankCaps(2);
     EXPECT_EQ(listOf(*b, 2), split("e2d3 e2e7"));
     // Meeting the king ends a routine; the moves before it stay.
     b = setUpUnreachable("4k3/8/8/8/8/8/8/R3R1K1", 2);
-    b->moveStacks[2].count = 0;
-    b->currentList = &b->moveStacks[2];
-    b->emptySquares = ~(b->wPieces | b->bPieces);
+    b->startList(2, true);
     EXPECT_EQ(b->genWhiteFileRankAttacks(2, true), 0);
     EXPECT_EQ(b->moveStacks[2].count, 10);
 }
@@ -292,9 +284,9 @@ TEST(Exchange, ValuesOfTheEdgeCases) {
         Board* b = setUp(c.fen);
         b->gen(0, true);
         Move m = boardtest::findIn(*b, 0, c.move);
-        uint64_t before = b->wPieces | b->bPieces;
+        uint64_t before = b->occupied();
         EXPECT_EQ(b->see(m), c.value) << c.what;
-        EXPECT_EQ(b->wPieces | b->bPieces, before);
+        EXPECT_EQ(b->occupied(), before);
     }
 }
 

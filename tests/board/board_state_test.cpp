@@ -172,7 +172,7 @@ TEST(MakeMove, EnPassantPromotionAndLastPawn) {
     uint32_t zp1 = b->zp1;
     play(b, "d5e6");
     EXPECT_FALSE(b->bPawns);
-    EXPECT_FALSE((b->wPieces | b->bPieces) & squareMask[sq("e5")]);
+    EXPECT_FALSE(b->occupied() & squareMask[sq("e5")]);
     EXPECT_NE(b->zp1, zp1);
     EXPECT_EQ(b->fifty, 0);
     EXPECT_EQ(b->stats.bSignature, 0);  // the last Black pawn
@@ -257,7 +257,7 @@ TEST(SafeMove, PlaysOnlyListedLegalMoves) {
     b->takebackmove();
     EXPECT_EQ(b->z1, z1);
     // In check: castling is not in the list, so it is refused.
-    EXPECT_FALSE(b->makeSaveMove(Move(60, 58, 6, 2)));
+    EXPECT_FALSE(b->makeSaveMove(castleMove(WHITE, false)));
     // A word that differs in any bit is refused.
     Move altered = take;
     altered.setCapturedPiece(3);
@@ -336,8 +336,9 @@ TEST(Attacks, Pins) {
 
 TEST(Attacks, StoredMovesAreRetested) {
     Board* start = startPosition();
-    Move e2e4(sq("e2"), sq("e4"), 1, 0x18);
+    const Move e2e4 = Move::build(sq("e2"), sq("e4"), PAWN, MF_PAWN | MF_PAWN2);
     EXPECT_TRUE(start->whiteMoveLegal(e2e4));
+    const Move whiteShort = castleMove(WHITE, true);
     struct {
         const char* fen;
         Move m;
@@ -346,22 +347,22 @@ TEST(Attacks, StoredMovesAreRetested) {
     } cases[] = {
         {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", e2e4, true, false},
         {"4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", e2e4, true, false},
-        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", Move(60, 62, 6, 2), true, true},
-        {"4k3/8/8/8/8/8/8/4KR2 w K - 0 1", Move(60, 62, 6, 2), true, false},
-        {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", Move(60, 62, 6, 2), true, false},
-        {"4kr2/8/8/8/8/8/8/4K2R w K - 0 1", Move(60, 62, 6, 2), true, false},
-        {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", Move(4, 2, 6, 2), false, true},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", whiteShort, true, true},
+        {"4k3/8/8/8/8/8/8/4KR2 w K - 0 1", whiteShort, true, false},
+        {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", whiteShort, true, false},
+        {"4kr2/8/8/8/8/8/8/4K2R w K - 0 1", whiteShort, true, false},
+        {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", castleMove(BLACK, false), false, true},
         {"4k3/8/8/3Pp3/8/8/8/4K3 w - d6 0 1", epCaptureMove(sq("d5"), sq("e6")), true, false},
         {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", epCaptureMove(sq("d5"), sq("e6")), true, true},
-        {"4k3/8/8/8/8/2P5/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), 3, 0), true, false},
-        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), 3, 0), true, true},
-        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("a4"), 3, 0), true, false},
+        {"4k3/8/8/8/8/2P5/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), BISHOP, 0), true, false},
+        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("d4"), BISHOP, 0), true, true},
+        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", Move(sq("a1"), sq("a4"), BISHOP, 0), true, false},
         {"4k3/8/8/8/3n4/8/8/B3K3 w - - 0 1", captureMove(sq("a1"), sq("d4"), BISHOP, ROOK), true, false},
         {"4k3/8/8/8/3r4/8/8/B3K3 w - - 0 1", captureMove(sq("a1"), sq("d4"), BISHOP, ROOK), true, true},
-        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("b1"), sq("h8"), 2, 0), true, true},  // no geometry for knights
-        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("c1"), sq("d3"), 2, 0), true, false},
-        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", Move(sq("e7"), sq("e5"), 1, 0x18), false, true},
-        {"4k3/4p3/4N3/8/8/8/8/4K3 b - - 0 1", Move(sq("e7"), sq("e5"), 1, 0x18), false, false},
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("b1"), sq("h8"), KNIGHT, 0), true, true},  // no geometry for knights
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", Move(sq("c1"), sq("d3"), KNIGHT, 0), true, false},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", Move::build(sq("e7"), sq("e5"), PAWN, MF_PAWN | MF_PAWN2), false, true},
+        {"4k3/4p3/4N3/8/8/8/8/4K3 b - - 0 1", Move::build(sq("e7"), sq("e5"), PAWN, MF_PAWN | MF_PAWN2), false, false},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", Move(static_cast<int>(0x00FF0000u | 200u)), true, false},
     };
     for (auto& c : cases) {
@@ -373,8 +374,16 @@ TEST(Attacks, StoredMovesAreRetested) {
     b->emptySquares = 0;
     EXPECT_FALSE(b->whiteMoveLegal(Move(0)));
     EXPECT_EQ(b->emptySquares, 0u);  // no piece found: left alone
-    EXPECT_FALSE(b->whiteMoveLegal(Move(sq("e1"), sq("e1"), 6, 0)));  // to holds a piece
-    EXPECT_EQ(b->emptySquares, ~(b->wPieces | b->bPieces));
+    EXPECT_FALSE(b->whiteMoveLegal(Move(sq("e1"), sq("e1"), KING, 0)));  // to holds a piece
+    EXPECT_EQ(b->emptySquares, ~b->occupied());
+}
+
+// A colour that is neither would read past every table by colour; the Debug build stops it.
+TEST(ColourIndexDeathTest, OnlyTheTwoColoursHaveAnIndex) {
+    EXPECT_EQ(colourIndex(WHITE), 0);
+    EXPECT_EQ(colourIndex(BLACK), 1);
+    const int notAColour[] = {EMPTY, WHITE + 1};
+    for (int c : notAColour) EXPECT_DEBUG_DEATH(colourIndex(c), "colour == WHITE") << c;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(Tables, SliderLookups) {
     EXPECT_EQ(diagH8A1Attacks[sq("a8")][0], 0u);
     // The lookups agree with a ray walk through the Board's own occupancy.
     Board* b = boardtest::setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    const uint64_t all = b->wPieces | b->bPieces;
+    const uint64_t all = b->occupied();
     for (int s = 0; s < 64; ++s) {
         uint64_t rook = 0, bishop = 0;
         const int dirs[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};

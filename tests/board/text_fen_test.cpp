@@ -238,7 +238,7 @@ TEST(FenSetup, FailureLeavesBoardAlone) {
     Board* b = Board::getHandle();
     ASSERT_TRUE(setup("4k3/8/8/8/8/8/4P3/4K3 b - - 5 30"));
     uint32_t z1 = b->z1, zp1 = b->zp1;
-    uint64_t occ = b->wPieces | b->bPieces;
+    uint64_t occ = b->occupied();
     // A malformed text and a well-formed position no game reaches.
     for (const char* text : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",
                              "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1"}) {
@@ -249,7 +249,7 @@ TEST(FenSetup, FailureLeavesBoardAlone) {
     }
     EXPECT_EQ(b->z1, z1);
     EXPECT_EQ(b->zp1, zp1);
-    EXPECT_EQ(b->wPieces | b->bPieces, occ);
+    EXPECT_EQ(b->occupied(), occ);
     EXPECT_EQ(b->side, 1);
     EXPECT_EQ(b->fifty, 5);
     EXPECT_EQ(b->plyCount, 29);

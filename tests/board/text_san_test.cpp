@@ -39,8 +39,8 @@ const char* kPromote = "8/4P3/8/8/k7/8/8/4K3 w - - 0 1";
 const char* kCastle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 
 TEST(MoveText, CoordinateNotation) {
-    EXPECT_EQ(Move(52, 36, 1, 0x18).toString(), "e2e4");
-    Move prom(9, 0, 1, 0x30);  // b7-a8 promotion
+    EXPECT_EQ(Move::build(sq("e2"), sq("e4"), PAWN, MF_PAWN | MF_PAWN2).toString(), "e2e4");
+    Move prom = Move::build(sq("b7"), sq("a8"), PAWN, MF_PAWN | MF_PROM);
     const char* letters[] = {"", "", "n", "b", "r", "q"};
     for (int p = 2; p <= 5; ++p) {
         prom.setPromPiece(p);
@@ -54,7 +54,7 @@ TEST(MoveText, CoordinateNotation) {
     EXPECT_EQ(damaged.toString(), "a7e4");
     std::ostringstream os;
     os.width(6);
-    os << Move(60, 62, 6, 2);
+    os << castleMove(WHITE, true);
     EXPECT_EQ(os.str(), "  e1g1");  // one item: the width applies to the whole move
 }
 
@@ -103,7 +103,7 @@ TEST(MoveText, ToSanSpecialTexts) {
     Board* b = setUpWithMoves(kStart);
     EXPECT_EQ(toSAN(Move(0), b), "null");
     // A bishop that no bishop of the list can bring to d3.
-    EXPECT_EQ(toSAN(Move(61, 43, 3, 0), b), "ILLEGAL");
+    EXPECT_EQ(toSAN(Move(sq("f1"), sq("d3"), BISHOP, 0), b), "ILLEGAL");
 }
 
 TEST(MoveText, SanToMoveReads) {

@@ -29,6 +29,11 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
+// What createbook says of a book file it cannot open for writing.
+std::string bookRefused(const std::string& file) {
+    return "ERROR in book\nCouldn't open " + file + "\nERROR: Could not create bookfile.";
+}
+
 const char* const DRAW_BOOK =
     "26f07461 0f486cde 01000000 b0c6888c 34c34a8d 01000100 9264d79d 692333d8 01000000 fbbf8ebd 529efee7 01000100";
 
@@ -89,14 +94,10 @@ TEST(CreateBook, ArgumentErrorsComeBeforeAnyFile) {
                           "createbook missing.pgn out.bin 0\ncreatebook missing.pgn out.bin x\n"
                           "createbook missing.pgn out.bin -3\ncreatebook missing.pgn out.bin 4\n"
                           "createbook book_draw.pgn \t out.bin\nquit\n");
-    EXPECT_EQ(answer(r, 0), "Error - Not enough parameters.\n");
-    EXPECT_EQ(answer(r, 1), "Error - Not enough parameters.\n");
-    EXPECT_EQ(answer(r, 2), "Error - Not enough parameters.\n");
-    EXPECT_EQ(answer(r, 3), "Error - depth not in range.\n");
-    EXPECT_EQ(answer(r, 4), "Error - depth not in range.\n");
-    EXPECT_EQ(answer(r, 5), "Error - depth not in range.\n");
-    EXPECT_EQ(answer(r, 6), "Error - File not found.\n");
-    EXPECT_EQ(answer(r, 7), "Error - Not enough parameters.\n");
+    const char* const few = "Error - Not enough parameters.\n";
+    const char* const depth = "Error - depth not in range.\n";
+    const char* const answers[] = {few, few, few, depth, depth, depth, "Error - File not found.\n", few};
+    for (int i = 0; i < static_cast<int>(std::size(answers)); ++i) EXPECT_EQ(answer(r, i), answers[i]) << i;
     EXPECT_FALSE(fileExists(dir + "/out.bin"));
 }
 
@@ -120,10 +121,10 @@ TEST(CreateBook, BadGamesFailWithoutWritingAndUnwritablePathsSaySo) {
     EXPECT_EQ(answer(r, 2), "Error - File not found.\n");
     EXPECT_EQ(readFile(dir + "/old.bin"), "keep");
     // A book that cannot be written is refused before any game is read.
-    EXPECT_EQ(answer(r, 3), "ERROR in book\nCouldn't open nodir/x.bin\nERROR: Could not create bookfile.");
+    EXPECT_EQ(answer(r, 3), bookRefused("nodir/x.bin"));
     EXPECT_EQ(answer(r, 4), "Error - File not found.\n");
-    EXPECT_EQ(answer(r, 5), "ERROR in book\nCouldn't open fifo.bin\nERROR: Could not create bookfile.");
-    EXPECT_EQ(answer(r, 6), "ERROR in book\nCouldn't open adir.pgn\nERROR: Could not create bookfile.");
+    EXPECT_EQ(answer(r, 5), bookRefused("fifo.bin"));
+    EXPECT_EQ(answer(r, 6), bookRefused("adir.pgn"));
 }
 
 // The book path is followed through links as the open follows them, a relative
@@ -142,9 +143,9 @@ TEST(CreateBook, TheBookFileThroughLinks) {
                           "createbook book_draw.pgn dangling.bin 4\ncreatebook book_draw.pgn loop.bin 4\n"
                           "createbook book_draw.pgn sub/missing.bin 4\ncreatebook book_draw.pgn sub/ok.bin 4\nquit\n");
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(answer(r, 0), "ERROR in book\nCouldn't open dangling.bin\nERROR: Could not create bookfile.");
-    EXPECT_EQ(answer(r, 1), "ERROR in book\nCouldn't open loop.bin\nERROR: Could not create bookfile.");
-    EXPECT_EQ(answer(r, 2), "ERROR in book\nCouldn't open sub/missing.bin\nERROR: Could not create bookfile.");
+    const char* const refused[] = {"dangling.bin", "loop.bin", "sub/missing.bin"};
+    for (int i = 0; i < static_cast<int>(std::size(refused)); ++i)
+        EXPECT_EQ(answer(r, i), bookRefused(refused[i])) << i;
     EXPECT_FALSE(fileExists(dir + "/nodir"));
     EXPECT_FALSE(fileExists(dir + "/gone/x.bin"));
     EXPECT_NE(answer(r, 3).find("Creating opening book sub/ok.bin succesful."), std::string::npos) << answer(r, 3);
@@ -163,14 +164,13 @@ TEST(LoadBook, GoAndDdPlayFromTheBookAndOffOrMissingTurnsItOff) {
     EXPECT_NE(moves.find("e2e4  e4 [BOOK: 1] SCORE="), std::string::npos) << moves;
     EXPECT_NE(moves.find("d2d4  d4        SCORE="), std::string::npos) << moves;
     // Book moves print nothing: no search ran.
-    EXPECT_EQ(answer(r, 4), "");
-    EXPECT_EQ(answer(r, 5), "");
-    EXPECT_EQ(answer(r, 6), "");
-    EXPECT_EQ(answer(r, 7), "");
+    expectAnswers(r, {
+        {4, ""}, {5, ""}, {6, ""}, {7, ""},
+        {10, "Error\nCould not load opening book nothere.bin\n"},
+        {11, "Error\nCould not load opening book adir\n"},
+    });
     EXPECT_EQ(answer(r, 8).find("Loading start position"), 0u);
     EXPECT_NE(answer(r, 9).find(" 1 "), std::string::npos);  // searched now
-    EXPECT_EQ(answer(r, 10), "Error\nCould not load opening book nothere.bin\n");
-    EXPECT_EQ(answer(r, 11), "Error\nCould not load opening book adir\n");
 
     // The three book moves were e2e4, e7e5, g1f3.
     RunResult d = runDral(dir, "loadbook draw.bin\ngo\ngo\ngo\nd\nquit\n");

@@ -104,15 +104,11 @@ TEST(ConsoleStartup, ProtocolArgumentSkipsBannerAndPrompt) {
 
 TEST(ConsoleLoop, UnknownCommandsAndBlankLines) {
     RunResult r = console("foo\n\n   \n xboard\nxboard \nGO\nGo\nhelp Help\nhelp go s\nquit\n");
-    EXPECT_EQ(answer(r, 0), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 1), "");  // the empty line does nothing
-    EXPECT_EQ(answer(r, 2), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 3), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 4), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 5), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 6), "Error - Unknown Command\n");
-    EXPECT_EQ(answer(r, 7), "Error - Nothing known about: Help\n");
-    EXPECT_EQ(answer(r, 8), "Error - Nothing known about: go s\n");
+    const char* const unknown = "Error - Unknown Command\n";
+    const char* const answers[] = {unknown, "" /* the empty line does nothing */, unknown, unknown, unknown,
+                                   unknown, unknown, "Error - Nothing known about: Help\n",
+                                   "Error - Nothing known about: go s\n"};
+    for (int i = 0; i < static_cast<int>(std::size(answers)); ++i) EXPECT_EQ(answer(r, i), answers[i]) << i;
 }
 
 TEST(ConsoleLoop, XboardLineSwitchesToTheProtocolForGood) {
@@ -165,25 +161,22 @@ TEST(ConsoleLoop, CrLfLinesAndOverlongLines) {
 
 TEST(ConsoleGame, FoolsMateIsAnnouncedAfterEveryLine) {
     RunResult r = console(std::string(FOOLS_MATE) + "\nd\nundo\nnew\n\nquit\n");
-    EXPECT_EQ(answer(r, 2), "");
-    EXPECT_EQ(answer(r, 3), "GAME OVER  BLACK WON  \nCHECK!\n");
-    EXPECT_EQ(answer(r, 4), "GAME OVER  BLACK WON  \nCHECK!\n");  // an empty line repeats it
+    expectAnswers(r, {
+        {2, ""},
+        {3, "GAME OVER  BLACK WON  \nCHECK!\n"},
+        {4, "GAME OVER  BLACK WON  \nCHECK!\n"},  // an empty line repeats it
+        {6, ""},                                  // the mate taken back reopens the game
+        {8, ""},
+        {9, "GAME OVER  GAME CANCELED\nBye.\n"},
+    });
     EXPECT_TRUE(inOrder(answer(r, 5), {"WHITE TO MOVE", "GAME OVER  BLACK WON  \nCHECK!\n"}));
-    // Taking the mate back reopens the game: no result line, no check.
-    EXPECT_EQ(answer(r, 6), "");
     EXPECT_EQ(answer(r, 7).find("GAME OVER"), std::string::npos);
-    EXPECT_EQ(answer(r, 8), "");
-    EXPECT_EQ(answer(r, 9), "GAME OVER  GAME CANCELED\nBye.\n");
 
     // The game reopened plays on, to a threefold repetition; taken back, the
     // position stands for the second time only, and the move brings the draw back.
     RunResult p = console(std::string(FOOLS_MATE) + "undo\nm d8e7\n" +
                           "M Nh3\nM Nc6\nM Ng1\nM Nb8\nM Nh3\nM Nc6\nM Ng1\nM Nb8\nundo\nM Nb8\nquit\n");
-    EXPECT_EQ(answer(p, 5), "");
-    EXPECT_EQ(answer(p, 12), "");
-    EXPECT_EQ(answer(p, 13), "GAME OVER  REMIS  \n");
-    EXPECT_EQ(answer(p, 14), "");
-    EXPECT_EQ(answer(p, 15), "GAME OVER  REMIS  \n");
+    expectAnswers(p, {{5, ""}, {12, ""}, {13, "GAME OVER  REMIS  \n"}, {14, ""}, {15, "GAME OVER  REMIS  \n"}});
 }
 
 TEST(ConsoleGame, SanMovesPlayTheSameGame) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "support/capture.h"
@@ -14,20 +15,22 @@ TEST(HashKeys, FixedGeneratorAndTables) {
     EXPECT_EQ(g.next(), 0x013FC01Cu);
     EXPECT_EQ(g.next(), 0xE27A7DC5u);
     EXPECT_EQ(g.next(), 0x22779A69u);
-    Board* b = Board::getHandle();
-    EXPECT_EQ(b->tt->keys[0][0][0], 0xFA7414B0u);
-    EXPECT_EQ(b->tt->keys[3][0][0], 0x22779A69u);
-    EXPECT_EQ(b->ptt->keys[0][0], 0xFD383105u);
+    Board::getHandle();
+    // The first four draws: z1 White, z1 Black, z2 White, z2 Black of piece code 0 on a8.
+    EXPECT_EQ(keyHalf(positionKeyPairs[0][0][0], LOW_KEY), 0xFA7414B0u);
+    EXPECT_EQ(keyHalf(positionKeyPairs[1][0][0], LOW_KEY), 0x013FC01Cu);
+    EXPECT_EQ(keyHalf(positionKeyPairs[0][0][0], HIGH_KEY), 0xE27A7DC5u);
+    EXPECT_EQ(keyHalf(positionKeyPairs[1][0][0], HIGH_KEY), 0x22779A69u);
+    EXPECT_EQ(keyHalf(pawnKeyPairs[0][0], LOW_KEY), 0xFD383105u);
     // A second pair of tables draws the same keys: nothing depends on what was built before.
+    std::vector<uint64_t> keys(&positionKeyPairs[0][0][0], &positionKeyPairs[0][0][0] + 2 * 7 * 64);
+    std::vector<uint64_t> pawnKeys(&pawnKeyPairs[0][0], &pawnKeyPairs[0][0] + 2 * 64);
     dral_test::CaptureOut capture;
     Hash h(16384, 4);
     PHash ph(12288);
     EXPECT_EQ(capture.text(), "Allocating  16 kBytes for hash ... OK\nAllocating  12 kBytes for pawn hash ... OK\n");
-    for (int t = 0; t < 4; ++t)
-        for (int p = 0; p < 7; ++p)
-            for (int s = 0; s < 64; ++s) ASSERT_EQ(h.keys[t][p][s], b->tt->keys[t][p][s]);
-    for (int t = 0; t < 4; ++t)
-        for (int s = 0; s < 64; ++s) ASSERT_EQ(ph.keys[t][s], b->ptt->keys[t][s]);
+    EXPECT_EQ(std::vector<uint64_t>(&positionKeyPairs[0][0][0], &positionKeyPairs[0][0][0] + 2 * 7 * 64), keys);
+    EXPECT_EQ(std::vector<uint64_t>(&pawnKeyPairs[0][0], &pawnKeyPairs[0][0] + 2 * 64), pawnKeys);
 }
 
 TEST(HashSizing, PowersOfTwoWithinTheBounds) {

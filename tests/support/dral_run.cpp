@@ -176,6 +176,10 @@ std::string answer(const RunResult& r, int n) {
     return p == std::string::npos ? rest : rest.substr(0, p);
 }
 
+void expectAnswers(const RunResult& r, std::initializer_list<Answer> answers) {
+    for (const Answer& a : answers) EXPECT_EQ(answer(r, a.line), a.text) << "after prompt " << a.line;
+}
+
 std::string testName(const std::string& prefix) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string n = prefix + info->test_suite_name() + "-" + info->name();

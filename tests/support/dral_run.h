@@ -1,5 +1,6 @@
 // Runs the real dral binary in a scratch directory with scripted standard input.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ std::string after(const std::string& text, const std::string& marker, int n = 0)
 
 // What the engine printed after the n-th (0-based) console prompt, up to the next one.
 std::string answer(const RunResult& r, int n);
+// What the engine must have printed after each of some prompts.
+struct Answer {
+    int line;
+    const char* text;
+};
+void expectAnswers(const RunResult& r, std::initializer_list<Answer> answers);
 // prefix + the running test's suite and name, fit for a directory name.
 std::string testName(const std::string& prefix = "");
 
