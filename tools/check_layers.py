@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The layer check: see tools/check_layers.sh and docs/ARCHITECTURE.md."""
+import collections
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -23,16 +25,33 @@ def file_key(path):
     return st.st_dev, st.st_ino
 
 
-def codemodel(build):
-    """CMake's file API reply for the build: its source folder and its targets."""
+def reply_index(build):
+    """CMake's file API reply to the codemodel query (asked here), or None."""
     query = os.path.join(build, ".cmake/api/v1/query/codemodel-v2")
     os.makedirs(os.path.dirname(query), exist_ok=True)
     open(query, "a").close()
-    r = run(["cmake", build])
-    if r.returncode != 0:
-        sys.exit(r.stdout + r.stderr + "check_layers: %s could not be configured" % build)
     reply = os.path.join(build, ".cmake/api/v1/reply")
-    with open(os.path.join(reply, sorted(f for f in os.listdir(reply) if f.startswith("index-"))[-1])) as f:
+    index = sorted(f for f in os.listdir(reply) if f.startswith("index-")) if os.path.isdir(reply) else []
+    return os.path.join(reply, index[-1]) if index else None
+
+
+def build_all(build):
+    """The build brought up to date: dral comes after the layers' links and the
+    header compiles, and a build that configures anew also answers the query."""
+    index = reply_index(build)
+    if not index or os.path.getmtime(index) < os.path.getmtime(os.path.join(build, "CMakeCache.txt")):
+        r = run(["cmake", build])
+        if r.returncode != 0:
+            sys.exit(r.stdout + r.stderr + "check_layers: %s could not be configured" % build)
+    r = run(["cmake", "--build", build, "-j", str(JOBS), "--target", "dral"])
+    if r.returncode != 0:
+        sys.exit(r.stdout + r.stderr + "check_layers: the layers could not be built in " + build)
+
+
+def codemodel(build):
+    """The file API reply for the build: its source folder and its targets."""
+    reply = os.path.join(build, ".cmake/api/v1/reply")
+    with open(reply_index(build)) as f:
         model = [o for o in json.load(f)["objects"] if o["kind"] == "codemodel"][0]
     with open(os.path.join(reply, model["jsonFile"])) as f:
         model = json.load(f)
@@ -44,20 +63,23 @@ def codemodel(build):
 
 
 class Layers:
-    """The layers of one build: the libraries its layer_* programs link, lowest
-    first, and the layer of each file of the repository."""
+    """The layers of one build, lowest first as DRAL_LAYERS lists them, the library
+    of each (dral<layer>) and the layer of each file of the repository."""
 
     def __init__(self, build):
         self.build = build
         self.root, targets = codemodel(build)
         by_name = {t["name"]: t for t in targets.values()}
-        # layer_<name> links the library dral<name>, which depends on every one below it.
-        libraries = sorted((by_name["dral" + t[len("layer_"):]] for t in by_name if t.startswith("layer_")),
-                           key=lambda t: len(t.get("dependencies", ())))
-        self.names = [t["name"][len("dral"):] for t in libraries]
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            cached = [line.split("=", 1)[1].strip() for line in f if line.startswith("DRAL_LAYERS:")]
+        self.names = [n for n in "".join(cached).split(";") if n]
+        self.library = {"dral" + name: n for n, name in enumerate(self.names)}
+        if not self.names or not self.library.keys() <= by_name.keys():
+            sys.exit("check_layers: %s has no libraries dral<layer> for DRAL_LAYERS (%s) in its cache"
+                     % (build, ";".join(self.names)))
         self.rank = {}
-        for n, t in enumerate(libraries):
-            for s in t["sources"]:
+        for lib, n in self.library.items():
+            for s in by_name[lib]["sources"]:
                 self.claim(os.path.join(self.root, s["path"]), n)
         listed = dict(self.rank)
         # A file of a layer's folder that no library lists is of that folder's layer.
@@ -93,7 +115,7 @@ class Layers:
 
 
 def compiles(build):
-    """Every compile of the build: its source, its object and its folder."""
+    """Every compile of the build: its source, its output, its folder, its words."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     out = []
@@ -101,21 +123,24 @@ def compiles(build):
         words = e["arguments"] if "arguments" in e else shlex.split(e["command"])
         out.append((os.path.normpath(os.path.join(e["directory"], e["file"])),
                     os.path.normpath(os.path.join(e["directory"], words[words.index("-o") + 1])),
-                    e["directory"]))
+                    e["directory"], words))
     return out
 
 
-def depfile(path):
-    """The files a make rule lists after its target (the compiler's -MD output)."""
-    with open(path, "rb") as f:
-        rule = f.read().decode("utf-8", "surrogateescape").replace("\\\n", " ").split("\n\n")[0]
-    files, word, k = [], "", rule.index(": ") + 2
-    while k < len(rule):
-        c = rule[k]
-        if c == "\\" and rule[k + 1:k + 2] in (" ", "#", "\\"):
-            word += rule[k + 1]
+def depfile(obj, folder):
+    """The files the make rule of obj.d lists after its target (the compiler's -MD
+    output), by their paths from folder."""
+    if not os.path.exists(obj + ".d"):
+        sys.exit("check_layers: %s has no depfile (%s.d): is it built?" % (obj, obj))
+    with open(obj + ".d", "rb") as f:
+        text = f.read().decode("utf-8", "surrogateescape").replace("\\\n", " ").split("\n\n")[0]
+    files, word, k = [], "", text.index(": ") + 2
+    while k < len(text):
+        c = text[k]
+        if c == "\\" and text[k + 1:k + 2] in (" ", "#", "\\"):
+            word += text[k + 1]
             k += 1
-        elif c == "$" and rule[k + 1:k + 2] == "$":
+        elif c == "$" and text[k + 1:k + 2] == "$":
             word += "$"
             k += 1
         elif c.isspace():
@@ -124,7 +149,30 @@ def depfile(path):
         else:
             word += c
         k += 1
-    return [f for f in files + [word] if f]
+    return [os.path.normpath(os.path.join(folder, f)) for f in files + [word] if f]
+
+
+PRELUDES = {}
+
+
+def incomplete(words, files):
+    """Why a depfile cannot list every file its compile read, or None."""
+    flag = [w for w in words if w in ("-MM", "-MMD")]
+    if flag:
+        return "is compiled with %s, which leaves the headers of system folders out of its depfile" % flag[0]
+    # What the compiler reads before any file (GCC: glibc's stdc-predef.h).
+    if words[0] not in PRELUDES:
+        r = run([words[0], "-x", "c++", "-M", os.devnull])
+        PRELUDES[words[0]] = [f for f in r.stdout.replace("\\\n", " ").split()[1:] if f != os.devnull]
+    read = {file_key(f) for f in files}
+    missing = [f for f in PRELUDES[words[0]] if file_key(f) not in read]
+    if missing:
+        return ("has a depfile without %s, which the compiler reads before every file: "
+                "it leaves headers out" % missing[0])
+    return None
+
+
+Unit = collections.namedtuple("Unit", "path layer obj folder stub source words")
 
 
 def symbols(objects):
@@ -142,53 +190,71 @@ def symbols(objects):
 
 
 def check(build, problems):
+    build_all(build)
     layers = Layers(build)
     top = len(layers.names) - 1
     stubs = os.path.join(build, "headers") + "/"
-    # (what is compiled, its layer, its object, its folder, the stub of a header
-    # compiled on its own)
-    units = []
-    for source, obj, folder in compiles(build):
+    units, pchs = [], {}
+    for source, obj, folder, words in compiles(build):
+        if obj.endswith((".gch", ".pch")):
+            # A precompiled header: judged in each compile that reads it.
+            pchs[obj] = (folder, words)
+            continue
         real = os.path.realpath(source)
         stub = real if real.startswith(stubs) else None
         path = os.path.join(layers.root, real[len(stubs):-len(".cpp")]) if stub else source
-        n = layers.of(path)
+        # A compile into a layer's library is of that layer, whatever its file.
+        target = re.search(r"(?:^|/)CMakeFiles/([^/]+)\.dir/", os.path.relpath(obj, build))
+        n = layers.library.get(target.group(1)) if target else None
+        n = layers.of(path) if n is None else n
         if n is not None and n >= 0:
-            units.append((path, n, obj, folder, stub))
-    # dral is built after the layers' links and the header compiles.
-    r = run(["cmake", "--build", build, "-j", str(JOBS), "--target", "dral"])
-    if r.returncode != 0:
-        sys.exit(r.stdout + r.stderr + "check_layers: the layers could not be built in " + build)
+            units.append(Unit(path, n, obj, folder, stub, source, words))
     label = os.path.basename(build)
 
     def what(unit):
-        return layers.name(unit[0]) + (" (compiled on its own)" if unit[4] else "")
+        own = layers.of(unit.path)
+        return layers.name(unit.path) + (" (compiled on its own)" if unit.stub else "") + (
+            " (compiled into dral%s)" % layers.names[unit.layer] if own != unit.layer else "")
 
-    # Every file a compile below the shell read, by its depfile. A file below the
-    # shell that some compile reads is judged by a compile of its own.
-    compiled = {file_key(u[0]) for u in units}
+    # Every file a compile read: its depfile's, and those of the precompiled
+    # headers it names (GCC's depfile leaves them out).
+    readers = {}
     for unit in units:
-        path, n, obj, folder, stub = unit
-        if not os.path.exists(obj + ".d"):
-            sys.exit("check_layers: %s has no depfile (%s.d): is it built?" % (obj, obj))
-        for f in depfile(obj + ".d"):
-            f = os.path.normpath(os.path.join(folder, f))
+        reads = [(f, "") for f in depfile(unit.obj, unit.folder)]
+        judged = [(unit.words, [f for f, _ in reads])]
+        for w in unit.words:
+            w = os.path.normpath(os.path.join(unit.folder, w))
+            for pch in {w, w + ".gch"} & pchs.keys():
+                folder, words = pchs[pch]
+                files = depfile(pch, folder)
+                reads += [(f, " (through the precompiled header %s)" % layers.name(w)) for f in files]
+                judged.append((words, files))
+        why = None if unit.layer == top else next(filter(None, (incomplete(*j) for j in judged)), None)
+        if why:
+            problems.setdefault("%s, of %s, cannot be judged: it %s" % (
+                what(unit), layers.names[unit.layer], why), label)
+            continue
+        for f, through in reads:
             m = layers.of(f)
-            if f == stub or m is None:
-                continue
-            if 0 <= m < top and file_key(f) not in compiled:
-                problems.setdefault("%s, of %s, read by %s, is compiled on its own nowhere "
-                                    "(the build compiles each .h of a layer's folder)"
-                                    % (layers.name(f), layers.names[m], what(unit)), label)
-            if n == top or 0 <= m <= n:
+            if m is not None and m >= 0:
+                readers.setdefault(file_key(f), (f, m, []))[2].append(unit)
+            if m is None or unit.layer == top or 0 <= m <= unit.layer or file_key(f) == file_key(unit.source):
                 continue
             of = "of " + layers.names[m] if m >= 0 else "of no layer"
-            problems.setdefault("%s, of %s, reads %s, %s" % (what(unit), layers.names[n],
-                                                              layers.name(f), of), label)
+            problems.setdefault("%s, of %s, reads %s, %s%s" % (
+                what(unit), layers.names[unit.layer], layers.name(f), of, through), label)
+    # A file below the shell is judged by a compile of its layer that reads it.
+    for f, m, by in readers.values():
+        if m < top and min(u.layer for u in by) > m:
+            problems.setdefault("%s, of %s, is read only above its layer (by %s), so nothing judges what "
+                                "it reads: include it in a compile of %s, or make it a .h that dral%s lists "
+                                "(the build compiles each on its own)"
+                                % (layers.name(f), layers.names[m], what(by[0]), layers.names[m],
+                                   layers.names[m]), label)
 
     # What the link would take from a higher layer.
-    objects = [u for u in units if not u[4]]
-    tables = symbols([u[2] for u in objects])
+    objects = [u for u in units if not u.stub]
+    tables = symbols([u.obj for u in objects])
     strong, weak = {}, {}
     for unit, syms in zip(objects, tables):
         for sym, t in syms:
@@ -202,17 +268,17 @@ def check(build, problems):
             if t in "Uwv":
                 # The link takes a strong definition, else any weak one.
                 given = strong.get(sym) or weak.get(sym) or []
-                if given and min(u[1] for u in given) > unit[1]:
+                if given and min(u.layer for u in given) > unit.layer:
                     bad.append((unit, sym, given[0], "uses"))
             elif t in "WV":
-                higher = [u for u in strong.get(sym, ()) if u[1] > unit[1]]
+                higher = [u for u in strong.get(sym, ()) if u.layer > unit.layer]
                 if higher:
                     bad.append((unit, sym, higher[0], "defines weakly"))
-    names = run(["c++filt"], input="\n".join(b[1] for b in bad)).stdout.splitlines()
+    names = run(["c++filt"], input="\n".join(b[1] for b in bad)).stdout.splitlines() if bad else []
     for (unit, _, definer, verb), sym in zip(bad, names):
         problems.setdefault("%s, of %s, %s %s, defined in %s, of %s"
-                            % (what(unit), layers.names[unit[1]], verb, sym,
-                               layers.name(definer[0]), layers.names[definer[1]]), label)
+                            % (what(unit), layers.names[unit.layer], verb, sym,
+                               layers.name(definer.path), layers.names[definer.layer]), label)
 
 
 def main(args):
