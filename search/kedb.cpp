@@ -118,6 +118,7 @@ void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
     b->side = side;
     b->initBitBoardsFromByteBoard(bb);
     b->initStatsFromBitboards();
+    b->initKeysFromByteBoard(bb);
 }
 
 namespace {
@@ -271,11 +272,6 @@ bool KEDB::create_kpk_db(const char* fileName) {
     std::cout << "WTM -- Draws           = " << 2 * drawsBySide[1] << std::endl;
     std::cout << "BTM -- Legal Positions = " << 2 * legalBySide[0] << std::endl;
     std::cout << "BTM -- Draws           = " << 2 * drawsBySide[0] << std::endl;
-
-    // The Board keeps the last scratch position; give it keys that match it.
-    ByteBoard last;
-    board->initByteBoardFromBitBoards(last);
-    board->initKeysFromByteBoard(last);
 
     return save_db(fileName, table);
 }

@@ -41,7 +41,7 @@ public:
     // Builds the whole table by retrograde analysis on the global Board, replaces
     // the table in memory and writes it to the file; returns the writer's result.
     bool create_kpk_db(const char* fileName = FILE_NAME);
-    // Places a scratch position (no castling, no en passant, ply 1) on the Board.
+    // Places a scratch position (no castling, no en passant, ply 1) on the Board, keys and all.
     void load_position(Board* b, int side, const ByteBoard& bb);
 
     bool loaded;
