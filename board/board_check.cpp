@@ -109,11 +109,15 @@ std::string placementMismatch(const Board& b, const PlacementFacts& f) {
     return "";
 }
 
-std::string positionMismatch(const Board& b) {
+PlacementFacts placementFacts(const Board& b) {
     uint64_t men[2][KING + 1] = {};
     for (int c = 0; c < 2; ++c)
         for (int p = PAWN; p <= KING; ++p) men[c][p] = b.pieces(colourOfIndex(c), p);
-    PlacementFacts f = placementFacts(men);
+    return placementFacts(men);
+}
+
+std::string positionMismatch(const Board& b) {
+    PlacementFacts f = placementFacts(b);
     // Only the search makes null moves, and takes them back before the game goes on.
     for (int i = b.historyBase; i < b.nMoves(); ++i)
         if (b.history.entries[i].move.isNullMove()) f.zPair ^= NULL_MOVE_KEY;

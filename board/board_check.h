@@ -26,6 +26,8 @@ struct PlacementFacts {
 
 // The facts of the men given by colour index and piece code (PAWN..KING; code 0 unread).
 PlacementFacts placementFacts(const uint64_t men[2][KING + 1]);
+// The facts of b's own piece boards.
+PlacementFacts placementFacts(const Board& b);
 // What b keeps that differs from f, named ("z1 differs from scratch"); empty when nothing does.
 std::string placementMismatch(const Board& b, const PlacementFacts& f);
 // The same against the facts of b's own piece boards, z1 turned by the null moves made since set-up.

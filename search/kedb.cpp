@@ -9,6 +9,7 @@
 
 #include "board/bitboard.h"
 #include "board/board.h"
+#include "board/board_check.h"
 #include "shell/basic_stuff.h"
 
 KEDB* KEDB::getHandle() {
@@ -118,7 +119,11 @@ void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
     b->side = side;
     b->initBitBoardsFromByteBoard(bb);
     b->initStatsFromBitboards();
-    b->initKeysFromByteBoard(bb);
+    // The keys from the three men rather than from a walk over the 64 squares: the
+    // generator loads every position it judges.
+    const PlacementFacts f = placementFacts(*b);
+    b->zPair = f.zPair;
+    b->zpPair = f.zpPair;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Walks the perft.tsv trees and checks, after every make and every take back, that the
 // incrementally kept keys, bitboards (rotated ones too) and statistics equal the ones
 // computed from scratch on an independent square-by-square board; and that in check the
-// evasion list is exactly the set of legal pseudo-legal moves.
+// evasion list is exactly the set of legal pseudo-legal moves. Then that the check of the
+// Debug and sanitizer builds stops the program on a value broken behind make's back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
