@@ -55,12 +55,14 @@ test: need-gtest
 # Sanitizer build of every test, the end-to-end ones through the sanitized binary
 # included: overruns hide in move generation and in the long paths of the shell.
 # Only the tests and what they run are built; the node signature, a figure of the
-# Release build, is left to it.
+# Release build, is left to it. The build checks the position after every make and
+# take back, so perft counts there the rows up to 200,000 leaves, every position of
+# the table (the Release build counts the deeper rows).
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAL_SANITIZE=ON -DDRAL_WERROR=$(WERROR)
 	$(call need_gtest,build-asan)
 	cmake --build build-asan -j $(JOBS) --target test_binaries
-	cd build-asan && DRAL_PERFT_LIMIT=2000000 ctest --output-on-failure -j $(JOBS) -LE bench
+	cd build-asan && DRAL_PERFT_LIMIT=200000 ctest --output-on-failure -j $(JOBS) -LE bench
 
 # In build/, where every program of the engine writes its dral.log.
 bench: build

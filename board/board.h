@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/bitboard.h"
+#include "board/board_check.h"
 #include "board/move.h"
 #include "search/hash.h"
 #include "search/phash.h"
@@ -242,7 +243,7 @@ public:
     void makemove(const Move& m);  // the empty move plays a null move
     void takebackmove();
     // The same for a side known at compile time (US = side to move; a real move).
-    template <int US> void makeFor(const Move& m) { makeT<US>(m); }
+    template <int US> void makeFor(const Move& m) { DRAL_CHECK_ON_RETURN(*this, "make"); makeT<US>(m); }
     // US = the side that made m, the last move made (not a null move).
     template <int US> void takebackFor(const Move& m);
     bool makeSaveMove(const Move& m);

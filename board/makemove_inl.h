@@ -221,6 +221,7 @@ inline void Board::takebackT(const Move& m) {
 // The search's loops make and take back through these two: inlined there, they
 // spare a call and the spills around it at every move.
 __attribute__((always_inline)) inline void Board::makemove(const Move& m) {
+    DRAL_CHECK_ON_RETURN(*this, "make");
     if (m.isNullMove()) {
         makeNull();
         return;
@@ -230,6 +231,7 @@ __attribute__((always_inline)) inline void Board::makemove(const Move& m) {
 }
 
 __attribute__((always_inline)) inline void Board::takebackmove() {
+    DRAL_CHECK_ON_RETURN(*this, "take back");
     side = XSIDE(side);
     const Move m = popHistory().move;
     if (m.isNullMove()) {
@@ -242,6 +244,7 @@ __attribute__((always_inline)) inline void Board::takebackmove() {
 
 template <int US>
 inline void Board::takebackFor(const Move& m) {
+    DRAL_CHECK_ON_RETURN(*this, "take back");
     side = US;
     popHistory();
     takebackT<US>(m);

@@ -9,6 +9,7 @@
 
 #include "board/bitboard.h"
 #include "board/board.h"
+#include "board/board_check.h"
 #include "shell/basic_stuff.h"
 
 KEDB* KEDB::getHandle() {
@@ -119,6 +120,11 @@ void KEDB::load_position(Board* b, int side, const ByteBoard& bb) {
     b->side = side;
     b->initBitBoardsFromByteBoard(bb);
     b->initStatsFromBitboards();
+    // The keys from the three men rather than from a walk over the 64 squares: the
+    // generator loads every position it judges.
+    const PlacementFacts f = placementFacts(*b);
+    b->zPair = f.zPair;
+    b->zpPair = f.zpPair;
 }
 
 namespace {
@@ -272,11 +278,6 @@ bool KEDB::create_kpk_db(const char* fileName, OutFile* opened) {
     std::cout << "WTM -- Draws           = " << 2 * drawsBySide[1] << std::endl;
     std::cout << "BTM -- Legal Positions = " << 2 * legalBySide[0] << std::endl;
     std::cout << "BTM -- Draws           = " << 2 * drawsBySide[0] << std::endl;
-
-    // The Board keeps the last scratch position; give it keys that match it.
-    ByteBoard last;
-    board->initByteBoardFromBitBoards(last);
-    board->initKeysFromByteBoard(last);
 
     return save_db(fileName, table, opened);
 }

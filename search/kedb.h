@@ -43,7 +43,7 @@ public:
     // Builds the whole table by retrograde analysis on the global Board, replaces
     // the table in memory and writes it to the file (as save_db); returns the writer's result.
     bool create_kpk_db(const char* fileName = FILE_NAME, OutFile* opened = nullptr);
-    // Places a scratch position (no castling, no en passant, ply 1) on the Board.
+    // Places a scratch position (no castling, no en passant, ply 1) on the Board, keys and all.
     void load_position(Board* b, int side, const ByteBoard& bb);
 
     bool loaded;

@@ -1,7 +1,8 @@
 // Walks the perft.tsv trees and checks, after every make and every take back, that the
 // incrementally kept keys, bitboards (rotated ones too) and statistics equal the ones
 // computed from scratch on an independent square-by-square board; and that in check the
-// evasion list is exactly the set of legal pseudo-legal moves.
+// evasion list is exactly the set of legal pseudo-legal moves. Then that the check of the
+// Debug and sanitizer builds stops the program on a value broken behind make's back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_check.h"
+#include "support/position.h"
 #include "support/squares.h"
 
 namespace {
@@ -82,51 +85,18 @@ Snapshot snap(const Board& b) {
     return s;
 }
 
-// Everything the board keeps incrementally, recomputed from the mailbox.
+// Everything the board keeps incrementally, recomputed from the mailbox: its piece
+// boards here, the rest by the rule the Debug build checks make and take back with.
 ::testing::AssertionResult matchesScratch(const Board& b, const Mailbox& mb) {
-    uint64_t piece[3][7] = {};
-    uint64_t occ[3] = {}, r90[3] = {}, r45[3] = {}, r45a[3] = {};
-    int count[3][7] = {};
-    int kingSq[3] = {-1, -1, -1};
-    for (int sq = 0; sq < 64; ++sq) {
-        int c = mb.color[sq], p = mb.piece[sq];
-        if (!c) continue;
-        piece[c][p] |= 1ULL << sq;
-        occ[c] |= 1ULL << sq;
-        r90[c] |= 1ULL << rotate90[sq];
-        r45[c] |= 1ULL << rotate45C[sq];
-        r45a[c] |= 1ULL << rotate45AC[sq];
-        ++count[c][p];
-        if (p == 6) kingSq[c] = sq;
-    }
-    const BitBoard* wb[7] = {nullptr, &b.wPawns, &b.wKnights, &b.wBishops, &b.wRooks, &b.wQueens, &b.wKing};
-    const BitBoard* bbp[7] = {nullptr, &b.bPawns, &b.bKnights, &b.bBishops, &b.bRooks, &b.bQueens, &b.bKing};
-    for (int p = 1; p <= 6; ++p) {
-        if (*wb[p] != piece[2][p]) return ::testing::AssertionFailure() << "White board of piece " << p;
-        if (*bbp[p] != piece[1][p]) return ::testing::AssertionFailure() << "Black board of piece " << p;
-    }
-    if (b.wPieces != occ[2] || b.bPieces != occ[1]) return ::testing::AssertionFailure() << "occupancy";
-    if (b.wPiec90C != r90[2] || b.bPiec90C != r90[1]) return ::testing::AssertionFailure() << "90-degree boards";
-    if (b.wPiec45C != r45[2] || b.bPiec45C != r45[1]) return ::testing::AssertionFailure() << "45C boards";
-    if (b.wPiec45AC != r45a[2] || b.bPiec45AC != r45a[1]) return ::testing::AssertionFailure() << "45AC boards";
-    if (b.wKingSquare != kingSq[2] || b.bKingSquare != kingSq[1]) return ::testing::AssertionFailure() << "king squares";
-    if (b.z1 != b.tt->z1_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "z1";
-    if (b.z2 != b.tt->z2_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "z2";
-    if (b.zp1 != b.ptt->zp1_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "zp1";
-    if (b.zp2 != b.ptt->zp2_value(mb.piece, mb.color)) return ::testing::AssertionFailure() << "zp2";
-    int balance = 0, wSig = 0, bSig = 0, wMen = 1, bMen = 1;
-    for (int p = 1; p <= 5; ++p) {
-        if (b.stats.count(2, p) != count[2][p] || b.stats.count(1, p) != count[1][p])
-            return ::testing::AssertionFailure() << "count of piece " << p;
-        balance += (count[2][p] - count[1][p]) * pieceVal[p];
-        if (count[2][p]) wSig |= signatureBit[p];
-        if (count[1][p]) bSig |= signatureBit[p];
-        wMen += count[2][p];
-        bMen += count[1][p];
-    }
-    if (b.stats.materialBalance != balance) return ::testing::AssertionFailure() << "material balance";
-    if (b.stats.wSignature != wSig || b.stats.bSignature != bSig) return ::testing::AssertionFailure() << "signatures";
-    if (b.stats.nWhitePieces != wMen || b.stats.bBlackPieces != bMen) return ::testing::AssertionFailure() << "men";
+    uint64_t men[2][KING + 1] = {};
+    for (int sq = 0; sq < 64; ++sq)
+        if (mb.color[sq]) men[colourIndex(mb.color[sq])][mb.piece[sq]] |= 1ULL << sq;
+    for (int colour : {WHITE, BLACK})
+        for (int p = PAWN; p <= KING; ++p)
+            if (b.pieces(colour, p) != men[colourIndex(colour)][p])
+                return ::testing::AssertionFailure() << (colour == WHITE ? "White" : "Black") << " board of piece " << p;
+    const std::string fault = placementMismatch(b, placementFacts(men));
+    if (!fault.empty()) return ::testing::AssertionFailure() << fault;
     return ::testing::AssertionSuccess();
 }
 
@@ -222,6 +192,52 @@ TEST(IncrementalState, MatchesScratchOverThePerftTrees) {
         EXPECT_FALSE(w.failed) << name;
         EXPECT_GT(w.checked, 0u) << name;
     }
+}
+
+// A value broken behind make's back, as a wrong XOR in make would leave it (take back
+// undoes such an XOR, so only a check right after the move sees it): where the build
+// checks, the next make or take back stops the program, naming the value and the
+// position.
+TEST(PositionCheckDeathTest, ABrokenValueStopsTheNextMakeOrTakeBack) {
+#ifndef DRAL_CHECK_BOARD
+    GTEST_SKIP() << "this build does not check the position";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    struct Case {
+        const char* what;
+        void (*breakIt)(Board&);
+        bool beforeTakeBack;  // else before the make
+        std::string message;
+    } cases[] = {
+        {"z1", [](Board& b) { b.z1 ^= 1; }, false, "after make: z1 differs from scratch; position " + afterE4},
+        {"zp2", [](Board& b) { b.zp2 ^= 1u << 31; }, true, "after take back: zp2 differs from scratch; position " + start},
+        {"a rotated occupancy", [](Board& b) { b.occupied45C(WHITE) ^= 1; }, false,
+         "after make: White's 45C occupancy differs from scratch"},
+        {"a count", [](Board& b) { --b.stats.count(BLACK, KNIGHT); }, true, "after take back: Black's count of n differs"},
+        {"two men on a square", [](Board& b) { b.pieces(WHITE, KNIGHT) |= squareMask[dral_test::sq("d2")]; }, false,
+         "after make: two men on one square"},
+    };
+    for (const Case& c : cases) {
+        Board* b = dral_test::startPosition();
+        b->gen(0, true);
+        const Move* e4 = nullptr;
+        for (int i = 0; i < b->moveStacks[0].count; ++i)
+            if (dral_test::coord(b->moveStacks[0].moves[i]) == "e2e4") e4 = &b->moveStacks[0].moves[i];
+        ASSERT_NE(e4, nullptr);
+        const Move m = *e4;
+        EXPECT_DEATH(
+            {
+                if (c.beforeTakeBack) b->makemove(m);
+                c.breakIt(*b);
+                if (c.beforeTakeBack) b->takebackmove();
+                else b->makemove(m);
+            },
+            "board check " + c.message)
+            << c.what;
+    }
+#endif
 }
 
 }  // namespace
