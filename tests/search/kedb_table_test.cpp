@@ -26,6 +26,15 @@ std::string builtFile() { return std::string(DRAL_BUILD_DIR) + "/kedb.kpk"; }
 
 bool bitOf(const std::vector<uint32_t>& t, int index) { return (t[index >> 5] >> (index & 31)) & 1u; }
 
+// A table file's words, little-endian word by word.
+std::vector<uint32_t> wordsOf(const std::string& bytes) {
+    std::vector<uint32_t> words(bytes.size() / 4);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = uint8_t(bytes[4 * i]) | uint8_t(bytes[4 * i + 1]) << 8 | uint8_t(bytes[4 * i + 2]) << 16 |
+                   uint32_t(uint8_t(bytes[4 * i + 3])) << 24;
+    return words;
+}
+
 // One run of the generator for the whole group: it takes a moment and writes a file.
 struct Generated {
     std::string output;
@@ -102,11 +111,8 @@ TEST(KedbGenerator, CheckFiguresAndFile) {
     EXPECT_TRUE(bitOf(g.table, 221687));
     EXPECT_FALSE(bitOf(g.table, 221686));
     // The file is the table, little-endian word by word.
-    for (int i = 0; i < 8192; ++i) {
-        uint32_t w = uint8_t(bytes[4 * i]) | uint8_t(bytes[4 * i + 1]) << 8 | uint8_t(bytes[4 * i + 2]) << 16 |
-                     uint32_t(uint8_t(bytes[4 * i + 3])) << 24;
-        ASSERT_EQ(w, g.table[i]) << "word " << i;
-    }
+    const std::vector<uint32_t> words = wordsOf(bytes);
+    for (int i = 0; i < 8192; ++i) ASSERT_EQ(words[i], g.table[i]) << "word " << i;
     // The file the build made comes from the same generator.
     EXPECT_EQ(dral_test::readFile(builtFile()), bytes);
 
@@ -131,11 +137,14 @@ TEST(KedbGenerator, LeavesAConsistentScratchPosition) {
     EXPECT_EQ(b->castle, 0);
 }
 
+// On the table the build made, which the generator's test finds equal to the
+// generator's own: one more run of the generator would cost much in the sanitizer build.
 TEST(KedbProbe, KnownPositions) {
-    const Generated& g = generated();
+    const std::vector<uint32_t> built = wordsOf(dral_test::readFile(builtFile()));
+    ASSERT_EQ(built.size(), 8192u);
     KEDB* k = KEDB::getHandle();
     std::vector<uint32_t> saved(k->table, k->table + 8192);
-    std::memcpy(k->table, g.table.data(), sizeof(k->table));
+    std::memcpy(k->table, built.data(), sizeof(k->table));
     struct Case {
         const char* fen;
         bool won;
