@@ -449,7 +449,7 @@ TEST(XBoardProtocol, RemoveTakesBackTheLastMoveAndItsReplyAlsoWhilePondering) {
     }
 }
 
-TEST(XBoardProtocol, RemoveInTheIssuesSessionLetsTheUserReplayHisMove) {
+TEST(XBoardProtocol, RemoveAfterTheFirstReplyLetsTheUserReplayHisMove) {
     // 1.e4 and the reply, retract, 1.e4 again: a second reply, no error.
     Engine e;
     ASSERT_TRUE(e.started);
