@@ -94,11 +94,12 @@ public:
             tout << "ERROR: Could not create bookfile.";
             return;
         }
+        refuseOpenedOverHeld(book, "book file");
         std::vector<BookRecord> records;
         int games = 0, positions = 0;
         try {
             FileId bookFile;
-            if (book.fileId(bookFile)) refuseWritingOverHeld(bookFile, "book file", {}, "", {&book});
+            book.fileId(bookFile);
             readAllGames(pgnPath, {bookPath, bookFile}, book, depth, records, games, positions);
         } catch (...) {
             // Nothing is left of a book the open made; one that was there keeps its text.

@@ -126,15 +126,7 @@ void Controller::CmdCreateKEDB::execute(std::string&) {
     const std::string what = std::string("endgame database '") + KEDB::FILE_NAME + "'";
     refuseWritingOverWhatIsUsed(KEDB::FILE_NAME, what);
     OutFile out;
-    FileId file;
-    if (out.openKept(KEDB::FILE_NAME, WriteMode::Truncate) && out.fileId(file)) {
-        try {
-            refuseWritingOverHeld(file, what, {}, "", {&out});
-        } catch (const BadCmdException&) {
-            out.discard();
-            throw;
-        }
-    }
+    if (out.openKept(KEDB::FILE_NAME, WriteMode::Truncate)) refuseOpenedOverHeld(out, what);
     // A file that did not open is tried again by the writer, which says why it fails.
     KEDB::getHandle()->create_kpk_db(KEDB::FILE_NAME, &out);
     // The generator leaves its last scratch position with matching keys and

@@ -18,22 +18,19 @@ const char* const ERROR_LOG = "error.log";
 // The log is emptied first, so it cannot be the database; nor can the engine's own log,
 // nor is the error log emptied when it is another file the engine writes or reads. True
 // once the file is open to read, also when its first game then fails.
-void openDatabase(PGNParser* pgn, const std::string& path, const char* command, bool& opened) {
+void openDatabase(PGNParser* pgn, const std::string& path, const char* command, bool* opened = nullptr) {
     const std::string logWhat = std::string("error log '") + ERROR_LOG + "'";
     refuseReadingWhatIsWritten(path, "PGN file", {ERROR_LOG}, command);
     refuseWritingOverWhatIsUsed(ERROR_LOG, logWhat, {}, "", &pgn->errorLogFile());
     // The names may lead to these files only once they are open (/proc/self/fd/N).
-    pgn->create(ERROR_LOG, [&](const OutFile& log) {
-        FileId id;
-        if (log.fileId(id)) refuseWritingOverHeld(id, logWhat, {}, "", {&log});
-    });
+    pgn->create(ERROR_LOG, [&](OutFile& log) { refuseOpenedOverHeld(log, logWhat); });
     pgn->openPGNFile(path.c_str(), [&] {
         FileId games, log;
         if (!pgn->inputFileId(games)) return;
         std::vector<HeldFile> own;
         if (pgn->errorLogFile().fileId(log)) own.push_back({ERROR_LOG, log});
         refuseReadingHeld(games, "PGN file", own, command, {&pgn->errorLogFile()});
-        opened = true;
+        if (opened) *opened = true;
     });
 }
 
@@ -53,7 +50,7 @@ public:
         PGNParser* pgn = PGNParser::getHandle();
         bool opened = false;
         try {
-            readGames(owner, [&] { openDatabase(pgn, path, "PGN", opened); });
+            readGames(owner, [&] { openDatabase(pgn, path, "PGN", &opened); });
         } catch (const BadCmdException&) {
             // An error inside the first game: the next PGNnext reads the second.
             if (opened) owner->pgnOpen = true;
@@ -84,9 +81,8 @@ public:
         const std::string path = pgnPath(args);
         PGNParser* pgn = PGNParser::getHandle();
         int count = 0;
-        bool opened = false;
         readGames(owner, [&] {
-            openDatabase(pgn, path, "PGNscan", opened);
+            openDatabase(pgn, path, "PGNscan");
             count = 1;
             while (!pgn->end_of_pgn_db()) {
                 ++count;

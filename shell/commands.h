@@ -73,6 +73,9 @@ void refuseReadingHeld(const FileId& file, const std::string& what, const std::v
                        const char* writer, const std::vector<const OutFile*>& mine = {});
 void refuseWritingOverHeld(const FileId& file, const std::string& what, const std::vector<HeldFile>& written,
                            const char* writer, const std::vector<const OutFile*>& mine = {});
+// The same for a file the command has just opened with openKept: a refused one is
+// discarded, so nothing is left of a file the open made.
+void refuseOpenedOverHeld(OutFile& out, const std::string& what);
 
 #define DRAL_COMMAND(Name)                          \
     class Controller::Name : public Controller::Command { \

@@ -180,6 +180,17 @@ void refuseWritingOverHeld(const FileId& file, const std::string& what, const st
     if (!read.empty()) refuseSameFile(what, "'" + read + "'", "the engine reads");
 }
 
+void refuseOpenedOverHeld(OutFile& out, const std::string& what) {
+    FileId file;
+    if (!out.fileId(file)) return;
+    try {
+        refuseWritingOverHeld(file, what, {}, "", {&out});
+    } catch (...) {
+        out.discard();
+        throw;
+    }
+}
+
 void refuseReadingWhatIsWritten(const std::string& path, const char* what,
                                 const std::vector<std::string>& written, const char* writer) {
     FileId file;

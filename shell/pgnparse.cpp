@@ -81,21 +81,14 @@ void PGNParser::closeInput() {
     pushed = NOTHING_PUSHED;
 }
 
-bool PGNParser::create(const char* logName, const std::function<void(const OutFile&)>& judge) {
+bool PGNParser::create(const char* logName, const std::function<void(OutFile&)>& judge) {
     initResultMap();
     created = true;
     verbose = false;
     if (!logName) return true;
     // Reading goes on without a log that cannot be made; only the protocol is lost.
     if (!errorLog.openKept(logName, WriteMode::Truncate)) return false;
-    if (judge) {
-        try {
-            judge(errorLog);
-        } catch (...) {
-            errorLog.discard();
-            throw;
-        }
-    }
+    if (judge) judge(errorLog);
     if (!errorLog.emptyFile()) {
         errorLog.close();
         return false;

@@ -86,7 +86,7 @@ public:
     // A log that cannot be created leaves the reader working with its log off.
     // A judge sees the log opened, before it is emptied; what it throws leaves
     // nothing of a log the open made, and the log off.
-    bool create(const char* logName = nullptr, const std::function<void(const OutFile&)>& judge = nullptr);
+    bool create(const char* logName = nullptr, const std::function<void(OutFile&)>& judge = nullptr);
     void initResultMap();
     // Opens the file (read only) and reads its first game onto the Board. A judge
     // sees the file opened (inputFileId) before anything is read; what it throws
