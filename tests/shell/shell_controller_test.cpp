@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "shell/controller.h"
+#include "support/capture.h"
 #include "support/test_controller.h"
 
 using dral_test::controller;
@@ -107,8 +108,7 @@ TEST(ControllerStatus, DumpListsBitsInBitOrder) {
 
 TEST(ControllerStatus, MateStalemateAndPlayOn) {
     Controller* c = controller();
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    const dral_test::CaptureOut silenced;
     struct Case {
         const char* fen;
         int status;  // after set-up
@@ -125,13 +125,11 @@ TEST(ControllerStatus, MateStalemateAndPlayOn) {
         c->processCommand(std::string("sb ") + k.fen);
         EXPECT_EQ(c->getStatus(), k.status) << k.fen;
     }
-    std::cout.rdbuf(old);
 }
 
 TEST(ControllerStatus, ATakeBackLeavesTheStatusOfThePositionReached) {
     Controller* c = controller();
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    const dral_test::CaptureOut silenced;
     struct Case {
         const char* fen;
         std::vector<const char*> moves;
@@ -163,5 +161,4 @@ TEST(ControllerStatus, ATakeBackLeavesTheStatusOfThePositionReached) {
         for (int i = 0; i < k.undos; ++i) c->processCommand("undo");
         EXPECT_EQ(c->getStatus(), k.status);
     }
-    std::cout.rdbuf(old);
 }
